@@ -1,0 +1,45 @@
+// The playback state of one track: sample, pitch, volume, pan and the memory of its effects.
+#pragma once
+
+#include "song/PatternCell.h"
+
+#include <cstdint>
+
+namespace gf1 {
+
+struct Channel {
+    void reset();
+    void decodeCell(const PatternCell& cell);
+    void rowEffect();
+    void tickEffect();
+
+    int32_t sampleOffset;
+    int32_t period;
+    int32_t outPeriod;
+    int32_t portaTarget;
+    int32_t finetuneBase;
+    uint8_t retrigCount;
+    uint8_t pan;
+    uint8_t sample;
+    uint8_t effect;
+    uint8_t param;
+    uint8_t trigger;
+    uint8_t waveforms;
+    uint8_t vibratoDepth;
+    uint8_t vibratoSpeed;
+    uint8_t tremoloSpeed;
+    uint8_t tremoloDepth;
+    uint8_t glissando;
+    uint8_t portaDown;
+    uint8_t portaSpeed;
+    uint8_t note;
+    uint8_t paramY;
+    uint8_t paramX;
+    int8_t vibratoPos;
+    int8_t tremoloPos;
+    int8_t volume;
+    int8_t outVolume;
+    uint8_t lastVolume;
+};
+
+} // namespace gf1

@@ -1,0 +1,41 @@
+// The one playback state of the library and the tick that moves a song forward.
+#pragma once
+
+#include "sequencer/Channel.h"
+#include "sequencer/Relaxed.h"
+#include "song/PatternCell.h"
+#include "song/Sample.h"
+
+#include <cstdint>
+
+namespace gf1 {
+
+struct Player {
+    // One tick of the bound song: row reading every `speed` ticks, tick effects every tick.
+    static void tick();
+
+    int32_t currentTick;
+    Relaxed<int32_t> row;      // written by the foreground's arrow keys
+    int32_t speed;
+    int32_t jumpFlag;
+    int32_t patternDelay;
+    Relaxed<int32_t> position; // written by the foreground's arrow keys
+    int32_t loopCount;
+    int32_t loopRow;
+    int32_t channelCount;
+    Relaxed<int32_t> songLength; // shown by the foreground's status line
+    int32_t sampleCount;
+    Relaxed<int32_t> masterVolume; // written by Song::setMasterVolume from the foreground
+    uint8_t orders[MAX_ORDERS];
+    Channel channels[MAX_CHANNELS];
+    uint8_t** patterns;
+    Sample* samples;
+    int32_t tempo;
+    int32_t effectSet;
+    int32_t tempoChanged;
+};
+
+// The program's one Player; zero until the first Song::play.
+extern Player player;
+
+} // namespace gf1

@@ -1,0 +1,47 @@
+// Sample construction, copying and release of its data.
+#include "song/Sample.h"
+
+#include <cstring>
+#include <new>
+
+namespace gf1 {
+
+Sample::Sample() { clear(); }
+
+Sample::Sample(const Sample& other) { copyFrom(other); }
+
+Sample& Sample::operator=(const Sample& other) {
+    if (this == &other) return *this; // clear() would free the data we are about to copy
+    clear();
+    copyFrom(other);
+    return *this;
+}
+
+Sample::~Sample() { clear(); }
+
+void Sample::clear() {
+    delete[] data;
+    data = nullptr;
+    loopStart = 0;
+    loopLength = 0;
+    flags = 0;
+    cardAddress = 0;
+}
+
+void Sample::copyFrom(const Sample& other) {
+    cardAddress = other.cardAddress;
+    loopStart = other.loopStart;
+    loopLength = other.loopLength;
+    length = other.length;
+    period = other.period;
+    finetuneBase = other.finetuneBase;
+    volume = other.volume;
+    flags = other.flags;
+    tag = other.tag;
+    data = nullptr;
+    if (length == 0 || other.data == nullptr) return;
+    data = new (std::nothrow) uint8_t[length];
+    if (data != nullptr) std::memcpy(data, other.data, length);
+}
+
+} // namespace gf1

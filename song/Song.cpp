@@ -1,0 +1,91 @@
+// The song model's life: opening the file, pattern allocation, copying and release.
+#include "song/Song.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace gf1 {
+
+Song::Song(const char* fileName) { file = std::fopen(fileName, "rb"); }
+
+Song::Song(const Song& other) { copyFrom(other); }
+
+Song& Song::operator=(const Song& other) {
+    if (this == &other) return *this; // release() would free what we are about to copy
+    release();
+    copyFrom(other);
+    return *this;
+}
+
+Song::~Song() {
+    release();
+    closeFile(); // a song that was never loaded still holds its file
+}
+
+void Song::closeFile() {
+    if (file != nullptr) std::fclose(file);
+    file = nullptr;
+}
+
+void Song::countPatterns() {
+    int highest = 0;
+    for (uint8_t entry : orders) highest = std::max(highest, int(entry));
+    patternCount = highest + 1;
+}
+
+SoundError Song::allocatePatterns() {
+    patterns = new (std::nothrow) uint8_t*[patternCount]();
+    if (patterns == nullptr) return SND_ERR_NO_MEMORY;
+    for (int i = 0; i < patternCount; ++i) {
+        patterns[i] = new (std::nothrow) uint8_t[patternBytes];
+        if (patterns[i] == nullptr) return SND_ERR_NO_MEMORY;
+    }
+    return SND_OK;
+}
+
+void Song::release() {
+    if (patterns != nullptr) {
+        for (int i = 0; i < patternCount; ++i) delete[] patterns[i];
+        delete[] patterns;
+        patterns = nullptr;
+    }
+    delete[] samples;
+    samples = nullptr;
+}
+
+void Song::copyFrom(const Song& other) {
+    patternBytes = other.patternBytes;
+    patternCells = other.patternCells;
+    patternCount = other.patternCount;
+    channelCount = other.channelCount;
+    sampleCount = other.sampleCount;
+    songLength = other.songLength;
+    masterVolume = other.masterVolume;
+    effectSet = other.effectSet;
+    playing = other.playing;
+    std::memcpy(orders, other.orders, sizeof orders);
+    std::memcpy(pans, other.pans, sizeof pans);
+
+    samples = nullptr;
+    if (other.samples != nullptr && sampleCount > 0) {
+        samples = new (std::nothrow) Sample[sampleCount];
+        if (samples != nullptr)
+            for (int i = 0; i < sampleCount; ++i) samples[i] = other.samples[i];
+    }
+
+    patterns = nullptr;
+    if (other.patterns != nullptr && patternCount > 0) {
+        patterns = new (std::nothrow) uint8_t*[patternCount]();
+        if (patterns != nullptr) {
+            for (int i = 0; i < patternCount; ++i) {
+                if (other.patterns[i] == nullptr) continue;
+                patterns[i] = new (std::nothrow) uint8_t[patternBytes];
+                if (patterns[i] != nullptr)
+                    std::memcpy(patterns[i], other.patterns[i], patternBytes);
+            }
+        }
+    }
+}
+
+} // namespace gf1

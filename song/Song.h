@@ -1,0 +1,52 @@
+// A music module in memory, in one form whatever file it came from.
+#pragma once
+
+#include "song/PatternCell.h"
+#include "song/Sample.h"
+#include "song/SoundError.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace gf1 {
+
+class Song {
+public:
+    explicit Song(const char* fileName);
+    Song(const Song& other);
+    Song& operator=(const Song& other);
+    virtual ~Song();
+
+    virtual SoundError load() = 0;
+
+    int getMasterVolume() const { return masterVolume; }
+    void setMasterVolume(int volume);
+
+    // Bind the song to the sequencer and release it again (the sequencer defines these).
+    void play();
+    void stop();
+
+    Sample* samples = nullptr;
+    uint8_t** patterns = nullptr;
+    std::FILE* file = nullptr;
+    int32_t patternBytes = 0;
+    uint32_t patternCells = 0;
+    int32_t patternCount = 0;
+    int32_t channelCount = 0;
+    int32_t sampleCount = 0;
+    int32_t songLength = 0;
+    int32_t masterVolume = 0;
+    int32_t effectSet = 0;
+    int32_t playing = 0;
+    uint8_t orders[MAX_ORDERS] = {};
+    uint8_t pans[MAX_CHANNELS] = {};
+
+protected:
+    void countPatterns();
+    SoundError allocatePatterns();
+    void release();
+    void copyFrom(const Song& other);
+    void closeFile();
+};
+
+} // namespace gf1

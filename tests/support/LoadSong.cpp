@@ -1,0 +1,49 @@
+// Fixture and corpus loading for tests.
+#include "support/LoadSong.h"
+
+#include "support/TempFile.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace gf1::test {
+
+namespace {
+
+template <typename SongKind> Loaded loadPath(const std::string& path) {
+    Loaded loaded;
+    loaded.song = std::make_unique<SongKind>(path.c_str());
+    loaded.result = loaded.song->load();
+    return loaded;
+}
+
+} // namespace
+
+Loaded loadModBytes(const std::vector<uint8_t>& bytes) {
+    TempFile file(bytes, ".mod");
+    return loadPath<ModSong>(file.path());
+}
+
+Loaded loadDsmBytes(const std::vector<uint8_t>& bytes) {
+    TempFile file(bytes, ".dsm");
+    return loadPath<DsmSong>(file.path());
+}
+
+std::string corpusDir() { return GF1PLAY_TEST_DATA "/corpus"; }
+
+std::vector<std::string> corpusFiles() {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(corpusDir())) {
+        auto ext = entry.path().extension().string();
+        if (ext == ".mod" || ext == ".dsm") files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+Loaded loadFile(const std::string& path) {
+    if (path.size() >= 3 && path.substr(path.size() - 3) == "dsm") return loadPath<DsmSong>(path);
+    return loadPath<ModSong>(path);
+}
+
+} // namespace gf1::test

@@ -1,0 +1,31 @@
+// Temporary files for the loader tests.
+#include "support/TempFile.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace gf1::test {
+
+TempFile::TempFile(const std::vector<uint8_t>& bytes, const std::string& suffix) {
+    static std::atomic<int> counter{0};
+    auto dir = std::filesystem::temp_directory_path();
+    path_ = (dir / ("gf1play-test-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(counter++) + suffix))
+                .string();
+    std::ofstream out(path_, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TempFile::~TempFile() { std::remove(path_.c_str()); }
+
+std::vector<uint8_t> readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace gf1::test
