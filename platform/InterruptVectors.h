@@ -17,7 +17,7 @@ struct FarPointer {
 class InterruptVectors {
 public:
     virtual ~InterruptVectors() = default;
-    virtual FarPointer getVector(uint8_t vector) = 0;                 // function 35h
+    virtual FarPointer getVector(uint8_t vector) = 0;               // function 35h
     virtual void setVector(uint8_t vector, FarPointer handler) = 0; // function 25h
 };
 

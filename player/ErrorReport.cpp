@@ -5,6 +5,8 @@
 
 namespace gf1 {
 
-void printError(SoundError code) { std::printf("%s\n", errorMessage(code)); }
+void printError(SoundError code) {
+    std::printf("%s\n", errorMessage(code));
+}
 
 } // namespace gf1

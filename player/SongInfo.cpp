@@ -26,7 +26,8 @@ std::string modTag(const std::string& fileName) {
 
 void printSongInfo(const Song& song, SongKind kind, const std::string& fileName, std::FILE* out) {
     int withData = 0;
-    for (int k = 0; k < song.sampleCount; ++k) withData += song.samples[k].length != 0;
+    for (int k = 0; k < song.sampleCount; ++k)
+        withData += song.samples[k].length != 0;
 
     std::fprintf(out, "format: %s\n", kind == SongKind::Dsm ? "DSM" : "MOD");
     if (kind == SongKind::Mod) std::fprintf(out, "tag: %s\n", modTag(fileName).c_str());
@@ -44,7 +45,8 @@ void printSongInfo(const Song& song, SongKind kind, const std::string& fileName,
                      "sample %2d: length %u, loop start %u, loop length %u, volume %u, finetune "
                      "%d, %s, %s\n",
                      k + 1, s.length, s.loopStart, s.loopLength, s.volume, finetune,
-                     (s.flags & SAMPLE_16BIT) ? "16-bit" : "8-bit", looped ? "looped" : "not looped");
+                     (s.flags & SAMPLE_16BIT) ? "16-bit" : "8-bit",
+                     looped ? "looped" : "not looped");
     }
 }
 

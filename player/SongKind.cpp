@@ -17,7 +17,9 @@ struct KindRow {
 
 constexpr KindRow songKinds[] = {{"mod", SongKind::Mod}, {"dsm", SongKind::Dsm}};
 
-char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char foldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 } // namespace
 
@@ -26,7 +28,8 @@ SongKind songKindFor(const std::string& fileName) {
     const char* last = fileName.c_str() + fileName.size() - 3;
     for (const KindRow& row : songKinds) {
         bool same = true;
-        for (int i = 0; i < 3; ++i) same = same && foldAscii(last[i]) == row.ending[i];
+        for (int i = 0; i < 3; ++i)
+            same = same && foldAscii(last[i]) == row.ending[i];
         if (same) return row.kind;
     }
     return SongKind::None;

@@ -38,7 +38,8 @@ int loadOnly(const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"gf1play: plays MOD and DSM modules through a Gravis UltraSound driver", "gf1play"};
+    CLI::App app{"gf1play: plays MOD and DSM modules through a Gravis UltraSound driver",
+                 "gf1play"};
     app.set_version_flag("--version", "gf1play " GF1PLAY_VERSION);
     Options options;
     app.add_option("file", options.file, "the module to play (its name ends in mod or dsm)");

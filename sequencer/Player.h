@@ -15,7 +15,7 @@ struct Player {
     static void tick();
 
     int32_t currentTick;
-    Relaxed<int32_t> row;      // written by the foreground's arrow keys
+    Relaxed<int32_t> row; // written by the foreground's arrow keys
     int32_t speed;
     int32_t jumpFlag;
     int32_t patternDelay;

@@ -43,7 +43,8 @@ SoundError DsmSong::loadBody() {
     skip(file, 14);
 
     readExactly(file, pans, size_t(channelCount));
-    for (int j = 0; j < channelCount; ++j) pans[j] &= 0x0F;
+    for (int j = 0; j < channelCount; ++j)
+        pans[j] &= 0x0F;
     readExactly(file, orders, size_t(songLength));
     countPatterns();
     skip(file, long(patternCount) * channelCount * 8);

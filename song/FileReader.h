@@ -12,9 +12,15 @@ inline bool readExactly(std::FILE* file, void* into, size_t bytes) {
 }
 
 // Relative seek; loaders don't look at its result (a short file shows as a later short read).
-inline void skip(std::FILE* file, long bytes) { std::fseek(file, bytes, SEEK_CUR); }
+inline void skip(std::FILE* file, long bytes) {
+    std::fseek(file, bytes, SEEK_CUR);
+}
 
-inline uint16_t bigEndian16(const uint8_t* bytes) { return uint16_t(bytes[0] << 8 | bytes[1]); }
-inline uint16_t littleEndian16(const uint8_t* bytes) { return uint16_t(bytes[1] << 8 | bytes[0]); }
+inline uint16_t bigEndian16(const uint8_t* bytes) {
+    return uint16_t(bytes[0] << 8 | bytes[1]);
+}
+inline uint16_t littleEndian16(const uint8_t* bytes) {
+    return uint16_t(bytes[1] << 8 | bytes[0]);
+}
 
 } // namespace gf1

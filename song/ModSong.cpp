@@ -18,11 +18,10 @@ constexpr int TITLE_BYTES = 20;
 
 // Row 0 (finetune 0) of the period table, the row the loader finds notes in.
 constexpr int16_t notePeriods[60] = {
-    1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 906,
-    856,  808,  762,  720,  678,  640,  604,  570,  538,  508,  480, 453,
-    428,  404,  381,  360,  339,  320,  302,  285,  269,  254,  240, 226,
-    214,  202,  190,  180,  170,  160,  151,  143,  135,  127,  120, 113,
-    107,  101,  95,   90,   85,   80,   75,   71,   67,   63,   60,  56,
+    1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 906, 856, 808, 762,
+    720,  678,  640,  604,  570,  538,  508,  480,  453,  428,  404, 381, 360, 339, 320,
+    302,  285,  269,  254,  240,  226,  214,  202,  190,  180,  170, 160, 151, 143, 135,
+    127,  120,  113,  107,  101,  95,   90,   85,   80,   75,   71,  67,  63,  60,  56,
 };
 
 struct TagChannels {
@@ -31,20 +30,22 @@ struct TagChannels {
 };
 
 constexpr TagChannels tagTable[] = {
-    {{'M', '.', 'K', '.'}, 4}, {{'M', '!', 'K', '!'}, 4}, {{'F', 'L', 'T', '4'}, 4},
-    {{'4', 'C', 'H', 'N'}, 4}, {{'6', 'C', 'H', 'N'}, 6}, {{'8', 'C', 'H', 'N'}, 8},
-    {{'C', 'D', '8', '1'}, 8}, {{'O', 'K', 'T', 'A'}, 8}, {{'1', '6', 'C', 'N'}, 16},
+    {{'M', '.', 'K', '.'}, 4},  {{'M', '!', 'K', '!'}, 4}, {{'F', 'L', 'T', '4'}, 4},
+    {{'4', 'C', 'H', 'N'}, 4},  {{'6', 'C', 'H', 'N'}, 6}, {{'8', 'C', 'H', 'N'}, 8},
+    {{'C', 'D', '8', '1'}, 8},  {{'O', 'K', 'T', 'A'}, 8}, {{'1', '6', 'C', 'N'}, 16},
     {{'3', '2', 'C', 'N'}, 32},
 };
 
 // The "xxCH" form: the first two bytes as a decimal number, the way a C scanner reads them.
 int channelsFromChTag(const uint8_t tag[4]) {
     int i = 0;
-    while (i < 2 && std::isspace(tag[i])) ++i;
+    while (i < 2 && std::isspace(tag[i]))
+        ++i;
     bool negative = false;
     if (i < 2 && (tag[i] == '+' || tag[i] == '-')) negative = tag[i++] == '-';
     int value = 0;
-    while (i < 2 && tag[i] >= '0' && tag[i] <= '9') value = value * 10 + (tag[i++] - '0');
+    while (i < 2 && tag[i] >= '0' && tag[i] <= '9')
+        value = value * 10 + (tag[i++] - '0');
     return negative ? -value : value;
 }
 
@@ -80,8 +81,8 @@ SoundError ModSong::load() {
 
 SoundError ModSong::readSampleHeaders() {
     skip(file, TITLE_BYTES);
-    auto headers = std::unique_ptr<uint8_t[]>(new (std::nothrow)
-                                                  uint8_t[SAMPLE_COUNT * SAMPLE_HEADER_BYTES]);
+    auto headers =
+        std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[SAMPLE_COUNT * SAMPLE_HEADER_BYTES]);
     if (!headers) return SND_ERR_NO_MEMORY;
     samples = new (std::nothrow) Sample[SAMPLE_COUNT];
     if (samples == nullptr) return SND_ERR_NO_MEMORY;
@@ -119,7 +120,8 @@ SoundError ModSong::readOrderList() {
     masterVolume = 255;
     patternBytes = channelCount * 256;
     patternCells = uint32_t(channelCount) * ROWS_PER_PATTERN;
-    for (int j = 0; j < channelCount; ++j) pans[j] = (j % 4 == 0 || j % 4 == 3) ? 3 : 12;
+    for (int j = 0; j < channelCount; ++j)
+        pans[j] = (j % 4 == 0 || j % 4 == 3) ? 3 : 12;
     return allocatePatterns();
 }
 

@@ -6,9 +6,13 @@
 
 namespace gf1 {
 
-Sample::Sample() { clear(); }
+Sample::Sample() {
+    clear();
+}
 
-Sample::Sample(const Sample& other) { copyFrom(other); }
+Sample::Sample(const Sample& other) {
+    copyFrom(other);
+}
 
 Sample& Sample::operator=(const Sample& other) {
     if (this == &other) return *this; // clear() would free the data we are about to copy
@@ -17,7 +21,9 @@ Sample& Sample::operator=(const Sample& other) {
     return *this;
 }
 
-Sample::~Sample() { clear(); }
+Sample::~Sample() {
+    clear();
+}
 
 void Sample::clear() {
     delete[] data;

@@ -7,9 +7,13 @@
 
 namespace gf1 {
 
-Song::Song(const char* fileName) { file = std::fopen(fileName, "rb"); }
+Song::Song(const char* fileName) {
+    file = std::fopen(fileName, "rb");
+}
 
-Song::Song(const Song& other) { copyFrom(other); }
+Song::Song(const Song& other) {
+    copyFrom(other);
+}
 
 Song& Song::operator=(const Song& other) {
     if (this == &other) return *this; // release() would free what we are about to copy
@@ -30,7 +34,8 @@ void Song::closeFile() {
 
 void Song::countPatterns() {
     int highest = 0;
-    for (uint8_t entry : orders) highest = std::max(highest, int(entry));
+    for (uint8_t entry : orders)
+        highest = std::max(highest, int(entry));
     patternCount = highest + 1;
 }
 
@@ -46,7 +51,8 @@ SoundError Song::allocatePatterns() {
 
 void Song::release() {
     if (patterns != nullptr) {
-        for (int i = 0; i < patternCount; ++i) delete[] patterns[i];
+        for (int i = 0; i < patternCount; ++i)
+            delete[] patterns[i];
         delete[] patterns;
         patterns = nullptr;
     }
@@ -71,7 +77,8 @@ void Song::copyFrom(const Song& other) {
     if (other.samples != nullptr && sampleCount > 0) {
         samples = new (std::nothrow) Sample[sampleCount];
         if (samples != nullptr)
-            for (int i = 0; i < sampleCount; ++i) samples[i] = other.samples[i];
+            for (int i = 0; i < sampleCount; ++i)
+                samples[i] = other.samples[i];
     }
 
     patterns = nullptr;

@@ -41,8 +41,12 @@ TEST(DsmLayout, OffsetsFollowTheCounts) {
     // N = 4, L = 10, highest order 5: P = 6, a 192-byte skipped block, headers at 270
     DsmWriter dsm(4, 2);
     dsm.orders({0, 1, 2, 5, 3, 3, 4, 1, 0, 2}).headerExtra(0x5A).pan(0, 0).pan(1, 15).pan(2, 0x27);
-    dsm.sample(1, {.data = {1, 2, 3, 4}, .width = 16, .finetune = 0x37, .volume = 99,
-                   .loopStart = 1, .loopLength = 3});
+    dsm.sample(1, {.data = {1, 2, 3, 4},
+                   .width = 16,
+                   .finetune = 0x37,
+                   .volume = 99,
+                   .loopStart = 1,
+                   .loopLength = 3});
     dsm.sample(2, {.data = {5, 6, 7}, .loopStart = 0, .loopLength = 2});
     dsm.cell(5, 63, 3, {2, 121, 0x13, 0xC0});
     ASSERT_EQ(dsm.sampleHeadersOffset(), 270u);

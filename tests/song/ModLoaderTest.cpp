@@ -11,11 +11,29 @@ TEST(ModTags, ChannelCountFromTag) {
         const char* tag;
         int channels;
     } cases[] = {
-        {"M.K.", 4}, {"M!K!", 4}, {"FLT4", 4}, {"4CHN", 4}, {"6CHN", 6},   {"8CHN", 8},
-        {"CD81", 8}, {"OKTA", 8}, {"16CN", 16}, {"32CN", 32}, {"10CH", 10}, {"12CH", 12},
-        {" 8CH", 8}, {"+9CH", 9}, {"2xCH", 2},
+        {"M.K.", 4},
+        {"M!K!", 4},
+        {"FLT4", 4},
+        {"4CHN", 4},
+        {"6CHN", 6},
+        {"8CHN", 8},
+        {"CD81", 8},
+        {"OKTA", 8},
+        {"16CN", 16},
+        {"32CN", 32},
+        {"10CH", 10},
+        {"12CH", 12},
+        {" 8CH", 8},
+        {"+9CH", 9},
+        {"2xCH", 2},
         // unknown, or a count the song model can't hold
-        {"m.k.", 0}, {"M.K ", 0}, {"00CH", 0}, {"33CH", 0}, {"99CH", 0}, {"-1CH", 0}, {"ABCH", 0},
+        {"m.k.", 0},
+        {"M.K ", 0},
+        {"00CH", 0},
+        {"33CH", 0},
+        {"99CH", 0},
+        {"-1CH", 0},
+        {"ABCH", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -37,8 +55,8 @@ TEST(ModTags, FileWithUnknownTagIsRefused) {
 TEST(ModPeriods, PeriodToNote) {
     struct Case {
         int period, note;
-    } cases[] = {{0, 0},    {1712, 2}, {856, 26}, {56, 120}, {55, 0},
-                 {4000, 2}, {1000, 22}, {57, 120}, {60, 118}, {1713, 2}, {4095, 2}};
+    } cases[] = {{0, 0},     {1712, 2}, {856, 26}, {56, 120}, {55, 0},  {4000, 2},
+                 {1000, 22}, {57, 120}, {60, 118}, {1713, 2}, {4095, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period);
         EXPECT_EQ(ModSong::periodToNote(c.period), c.note);
@@ -47,7 +65,9 @@ TEST(ModPeriods, PeriodToNote) {
 
 TEST(ModCells, DiskCellIsConvertedInPlace) {
     ModWriter mod(4);
-    mod.cell(0, 0, 0, 18, 0, 0xC, 0x40).cell(0, 63, 3, 31, 428, 0xF, 0x7D).cell(0, 5, 1, 1, 1000, 0, 0);
+    mod.cell(0, 0, 0, 18, 0, 0xC, 0x40)
+        .cell(0, 63, 3, 31, 428, 0xF, 0x7D)
+        .cell(0, 5, 1, 1, 1000, 0, 0);
     Loaded loaded = loadMod(mod);
     ASSERT_EQ(loaded.result, SND_OK);
     auto cellAt = [&](int row, int channel) {
@@ -64,7 +84,9 @@ TEST(ModHeader, SampleFieldsAndDefaults) {
     mod.orders({0, 0, 0});
     mod.sample(1, {.data = std::vector<uint8_t>(8, 1), .finetune = 0xF5, .volume = 70});
     mod.sample(2, {.data = std::vector<uint8_t>(16, 2), .loopStartBytes = 4, .loopLengthBytes = 2});
-    mod.sample(3, {.data = std::vector<uint8_t>(16, 3), .finetune = 15, .loopStartBytes = 6,
+    mod.sample(3, {.data = std::vector<uint8_t>(16, 3),
+                   .finetune = 15,
+                   .loopStartBytes = 6,
                    .loopLengthBytes = 4});
     mod.sample(5, {.data = {9, 8}});
     Loaded loaded = loadMod(mod);
@@ -76,7 +98,8 @@ TEST(ModHeader, SampleFieldsAndDefaults) {
     EXPECT_EQ(song.effectSet, 0);
     EXPECT_EQ(song.patternCells, 8u * 64);
     const uint8_t pans[8] = {3, 12, 12, 3, 3, 12, 12, 3};
-    for (int j = 0; j < 8; ++j) EXPECT_EQ(song.pans[j], pans[j]) << j;
+    for (int j = 0; j < 8; ++j)
+        EXPECT_EQ(song.pans[j], pans[j]) << j;
 
     // junk in the finetune's high nibble is dropped; volumes above 64 are cut
     EXPECT_EQ(song.samples[0].finetuneBase, 5 * 60);

@@ -37,7 +37,10 @@ TEST(SongModel, CopyIsDeepAndSelfAssignmentKeepsTheData) {
 }
 
 TEST(SongModel, DestroyingAFailedOrUnloadedSongIsSafe) {
-    { ModSong missing("/nonexistent/gf1play/x.mod"); EXPECT_EQ(missing.load(), SND_ERR_FILE_NOT_FOUND); }
+    {
+        ModSong missing("/nonexistent/gf1play/x.mod");
+        EXPECT_EQ(missing.load(), SND_ERR_FILE_NOT_FOUND);
+    }
     { ModSong neverLoaded(GF1PLAY_TEST_DATA "/corpus/bugsquish--corpses.mod"); }
     Loaded cut = loadModBytes(std::vector<uint8_t>(2000, 0));
     EXPECT_EQ(cut.result, SND_ERR_UNKNOWN_FORMAT);

@@ -7,7 +7,8 @@ namespace gf1::test {
 
 DsmWriter::DsmWriter(int channels, int samples)
     : channels_(channels), samplesDeclared_(samples), samples_(size_t(std::max(samples, 0))) {
-    for (int j = 0; j < 32; ++j) pans_[size_t(j)] = uint8_t(j % 2 ? 12 : 3);
+    for (int j = 0; j < 32; ++j)
+        pans_[size_t(j)] = uint8_t(j % 2 ? 12 : 3);
 }
 
 DsmWriter& DsmWriter::orders(const std::vector<int>& patterns) {
@@ -73,7 +74,8 @@ DsmWriter& DsmWriter::magic(const char three[3]) {
 
 int DsmWriter::patternCount() const {
     int highest = 0;
-    for (int i = 0; i < std::min(songLength_, 128); ++i) highest = std::max<int>(highest, orders_[size_t(i)]);
+    for (int i = 0; i < std::min(songLength_, 128); ++i)
+        highest = std::max<int>(highest, orders_[size_t(i)]);
     return highest + 1;
 }
 
@@ -90,8 +92,10 @@ std::vector<uint8_t> DsmWriter::bytes() const {
     out[countsOffset + 2] = uint8_t(songLength_);
     out[countsOffset + 3] = uint8_t(headerExtra_);
     out[countsOffset + 4] = uint8_t(masterVolume_);
-    for (int j = 0; j < channels_; ++j) out.push_back(pans_[size_t(j) % 32]);
-    for (int i = 0; i < songLength_; ++i) out.push_back(orders_[size_t(i) % 128]);
+    for (int j = 0; j < channels_; ++j)
+        out.push_back(pans_[size_t(j) % 32]);
+    for (int i = 0; i < songLength_; ++i)
+        out.push_back(orders_[size_t(i) % 128]);
     out.insert(out.end(), size_t(patternCount()) * size_t(channels_) * 8, 0xEE);
     for (const DsmSampleSpec& s : samples_) {
         std::vector<uint8_t> header(32, 0);
@@ -113,7 +117,8 @@ std::vector<uint8_t> DsmWriter::bytes() const {
         else
             out.insert(out.end(), patternBytes, 0);
     }
-    for (const DsmSampleSpec& s : samples_) out.insert(out.end(), s.data.begin(), s.data.end());
+    for (const DsmSampleSpec& s : samples_)
+        out.insert(out.end(), s.data.begin(), s.data.end());
     return out;
 }
 

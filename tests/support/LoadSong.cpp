@@ -29,7 +29,9 @@ Loaded loadDsmBytes(const std::vector<uint8_t>& bytes) {
     return loadPath<DsmSong>(file.path());
 }
 
-std::string corpusDir() { return GF1PLAY_TEST_DATA "/corpus"; }
+std::string corpusDir() {
+    return GF1PLAY_TEST_DATA "/corpus";
+}
 
 std::vector<std::string> corpusFiles() {
     std::vector<std::string> files;

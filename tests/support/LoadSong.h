@@ -19,12 +19,16 @@ struct Loaded {
 
 Loaded loadModBytes(const std::vector<uint8_t>& bytes);
 Loaded loadDsmBytes(const std::vector<uint8_t>& bytes);
-inline Loaded loadMod(const ModWriter& writer) { return loadModBytes(writer.bytes()); }
-inline Loaded loadDsm(const DsmWriter& writer) { return loadDsmBytes(writer.bytes()); }
+inline Loaded loadMod(const ModWriter& writer) {
+    return loadModBytes(writer.bytes());
+}
+inline Loaded loadDsm(const DsmWriter& writer) {
+    return loadDsmBytes(writer.bytes());
+}
 
 // The project's copies of real modules.
 std::string corpusDir();
-std::vector<std::string> corpusFiles(); // full paths, sorted
+std::vector<std::string> corpusFiles();   // full paths, sorted
 Loaded loadFile(const std::string& path); // MOD or DSM by the name's ending
 
 } // namespace gf1::test

@@ -98,7 +98,8 @@ std::vector<uint8_t> ModWriter::bytes() const {
     out[songLengthOffset] = uint8_t(songLength_);
     out[songLengthOffset + 1] = 0x7F;
     std::copy(orders_.begin(), orders_.end(), out.begin() + ordersOffset);
-    for (size_t i = 0; i < 4; ++i) out[tagOffset + i] = i < tag_.size() ? uint8_t(tag_[i]) : 0;
+    for (size_t i = 0; i < 4; ++i)
+        out[tagOffset + i] = i < tag_.size() ? uint8_t(tag_[i]) : 0;
 
     int highest = *std::max_element(orders_.begin(), orders_.end());
     int count = patternsInFile_ >= 0 ? patternsInFile_ : highest + 1;
@@ -109,7 +110,8 @@ std::vector<uint8_t> ModWriter::bytes() const {
         else
             out.insert(out.end(), patternBytes, 0);
     }
-    for (const ModSampleSpec& s : samples_) out.insert(out.end(), s.data.begin(), s.data.end());
+    for (const ModSampleSpec& s : samples_)
+        out.insert(out.end(), s.data.begin(), s.data.end());
     out.insert(out.end(), trailer_.begin(), trailer_.end());
     return out;
 }

@@ -14,14 +14,16 @@ namespace gf1::test {
 TempFile::TempFile(const std::vector<uint8_t>& bytes, const std::string& suffix) {
     static std::atomic<int> counter{0};
     auto dir = std::filesystem::temp_directory_path();
-    path_ = (dir / ("gf1play-test-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(counter++) + suffix))
+    path_ = (dir / ("gf1play-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+                    suffix))
                 .string();
     std::ofstream out(path_, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-TempFile::~TempFile() { std::remove(path_.c_str()); }
+TempFile::~TempFile() {
+    std::remove(path_.c_str());
+}
 
 std::vector<uint8_t> readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,0 +1,90 @@
+// The program as a user runs it: usage, exit codes, messages and --info.
+#include "support/LoadSong.h"
+#include "support/RunProgram.h"
+#include "support/TempFile.h"
+
+#include <gtest/gtest.h>
+
+namespace gf1::test {
+namespace {
+
+TEST(CommandLine, UsageVersionAndBadOptions) {
+    ProgramRun none = runGf1play({});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.out.find("Usage"), std::string::npos);
+
+    ProgramRun help = runGf1play({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--info"), std::string::npos);
+
+    ProgramRun version = runGf1play({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("gf1play ", 0), 0u);
+
+    ProgramRun bad = runGf1play({"--no-such-option", "x.mod"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--no-such-option"), std::string::npos);
+}
+
+TEST(CommandLine, LoadFailuresPrintTheirMessage) {
+    ProgramRun missing = runGf1play({"/nonexistent/gf1play/tune.MOD"});
+    EXPECT_EQ(missing.out, "File not found\n");
+    EXPECT_EQ(missing.status, 1);
+
+    TempFile unknown(ModWriter(4).tag("m.k.").bytes(), ".mod");
+    ProgramRun bad = runGf1play({unknown.path()});
+    EXPECT_EQ(bad.out, "Unknown module format\n");
+    EXPECT_EQ(bad.status, 1);
+
+    std::vector<uint8_t> cut = ModWriter(4).bytes();
+    cut.resize(500);
+    TempFile shortFile(cut, ".mod");
+    EXPECT_EQ(runGf1play({shortFile.path()}).out, "Error reading file\n");
+
+    // a name of no known kind loads nothing and prints nothing on standard output
+    ProgramRun other = runGf1play({"/nonexistent/song.mod.bak"});
+    EXPECT_EQ(other.out, "");
+    EXPECT_NE(other.status, 0);
+}
+
+TEST(CommandLine, InfoAgreesWithTheFile) {
+    ModWriter mod(6);
+    mod.orders({0, 2, 1});
+    mod.sample(2, {.data = std::vector<uint8_t>(100, 1),
+                   .finetune = 0x0F,
+                   .volume = 33,
+                   .loopStartBytes = 10,
+                   .loopLengthBytes = 20});
+    mod.sample(7, {.data = std::vector<uint8_t>(4, 1)});
+    TempFile file(mod.bytes(), ".mod");
+    ProgramRun info = runGf1play({"--info", file.path()});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out.substr(0, info.out.find("sample ")),
+              "format: MOD\ntag: 6CHN\nchannels: 6\nsong length: 3\npatterns: 3\nsamples: 2\n");
+    EXPECT_NE(info.out.find("sample  2: length 100, loop start 10, loop length 20, volume 33, "
+                            "finetune -1, 8-bit, looped\n"),
+              std::string::npos);
+    EXPECT_NE(info.out.find("sample  7: length 4,"), std::string::npos);
+
+    DsmWriter dsm(3, 1);
+    dsm.orders({0, 0}).sample(1, {.data = {1, 2, 3, 4}, .width = 16});
+    TempFile dsmFile(dsm.bytes(), ".DSM");
+    ProgramRun dsmInfo = runGf1play({"--info", dsmFile.path()});
+    EXPECT_EQ(dsmInfo.out.substr(0, dsmInfo.out.find("sample ")),
+              "format: DSM\nchannels: 3\nsong length: 2\npatterns: 1\nsamples: 1\n");
+    EXPECT_NE(dsmInfo.out.find("16-bit, not looped"), std::string::npos);
+}
+
+TEST(CommandLine, InfoOnEveryCorpusFile) {
+    for (const std::string& path : corpusFiles()) {
+        Loaded loaded = loadFile(path);
+        ProgramRun info = runGf1play({"--info", path});
+        ASSERT_EQ(info.status, 0) << path;
+        EXPECT_NE(info.out.find("channels: " + std::to_string(loaded.song->channelCount) + "\n"),
+                  std::string::npos)
+            << path;
+    }
+}
+
+} // namespace
+} // namespace gf1::test
