@@ -1,5 +1,6 @@
 // The command-line entry: gf1play FILE plays a module; options inspect or render it.
 #include "player/ErrorReport.h"
+#include "player/RowListing.h"
 #include "player/SongInfo.h"
 #include "player/SongKind.h"
 
@@ -16,6 +17,8 @@ constexpr int EXIT_USAGE = 2;
 struct Options {
     std::string file;
     bool info = false;
+    bool rows = false;
+    int64_t ticks = 0; // 0: up to an hour of song time
 };
 
 int loadOnly(const Options& options) {
@@ -32,6 +35,7 @@ int loadOnly(const Options& options) {
     }
     if (options.info)
         gf1::printSongInfo(*song, gf1::songKindFor(options.file), options.file, stdout);
+    if (options.rows) gf1::printRowListing(*song, options.ticks, stdout);
     return 0;
 }
 
@@ -44,6 +48,11 @@ int main(int argc, char** argv) {
     Options options;
     app.add_option("file", options.file, "the module to play (its name ends in mod or dsm)");
     app.add_flag("--info", options.info, "print a summary of the module instead of playing it");
+    app.add_flag("--rows", options.rows,
+                 "print the rows the sequencer reads (TICK POSITION PATTERN ROW SPEED TEMPO) up "
+                 "to the song's end, then 'end TICK SECONDS'");
+    app.add_option("--ticks", options.ticks, "with --rows: stop after this many ticks")
+        ->check(CLI::PositiveNumber);
 
     if (argc == 1) {
         std::fputs(app.help().c_str(), stdout);

@@ -1,0 +1,109 @@
+// SDL2 audio with the frequency change allowed; libsoxr converts when the device runs at
+// another rate than the card.
+#include "audio/LiveOutput.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gf1 {
+
+LiveOutput::~LiveOutput() {
+    close();
+}
+
+bool LiveOutput::open(double sourceRateHz, Pull pull, int maxBufferMs) {
+    sourceRateHz_ = sourceRateHz;
+    pull_ = std::move(pull);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
+        error_ = SDL_GetError();
+        return false;
+    }
+    sdlStarted_ = true;
+
+    SDL_AudioSpec want{}, got{};
+    want.freq = int(sourceRateHz);
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    // The largest power of two that keeps the device buffer within the latency bound.
+    int frames = 256;
+    while (frames * 2 <= want.freq * maxBufferMs / 1000)
+        frames *= 2;
+    want.samples = uint16_t(frames);
+    want.callback = &LiveOutput::callback;
+    want.userdata = this;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device_ == 0) {
+        error_ = SDL_GetError();
+        close();
+        return false;
+    }
+    deviceRateHz_ = got.freq;
+    bufferFrames_ = got.samples;
+    if (std::abs(double(deviceRateHz_) - sourceRateHz_) > 0.01) {
+        resampler_ = std::make_unique<Resampler>(sourceRateHz_, double(deviceRateHz_));
+        if (!resampler_->ok()) {
+            error_ = "rate conversion: " + resampler_->error();
+            close();
+            return false;
+        }
+    }
+    source_.resize(size_t(bufferFrames_) * 4 + 64);
+    converted_.reserve(size_t(bufferFrames_) * 8 + 256);
+    return true;
+}
+
+void LiveOutput::start() {
+    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
+void LiveOutput::close() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_); // waits for a running callback
+    device_ = 0;
+    if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);
+    sdlStarted_ = false;
+}
+
+bool LiveOutput::deviceLost() {
+    if (!sdlStarted_) return lost_;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.iscapture == 0 &&
+            event.adevice.which == device_)
+            lost_ = true;
+    if (device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) lost_ = true;
+    return lost_;
+}
+
+const char* LiveOutput::driverName() const {
+    const char* name = sdlStarted_ ? SDL_GetCurrentAudioDriver() : nullptr;
+    return name != nullptr ? name : "none";
+}
+
+void LiveOutput::callback(void* self, uint8_t* stream, int bytes) {
+    static_cast<LiveOutput*>(self)->fill(reinterpret_cast<int16_t*>(stream), size_t(bytes) / 4);
+}
+
+void LiveOutput::fill(int16_t* out, size_t frames) {
+    if (!resampler_) {
+        pull_(out, frames);
+        return;
+    }
+    while ((converted_.size() - convertedAt_) / 2 < frames) {
+        if (convertedAt_ > 0) {
+            converted_.erase(converted_.begin(), converted_.begin() + std::ptrdiff_t(convertedAt_));
+            convertedAt_ = 0;
+        }
+        size_t want = frames - converted_.size() / 2;
+        size_t in = std::min(source_.size() / 2,
+                             size_t(std::ceil(double(want) * sourceRateHz_ / deviceRateHz_)) + 16);
+        pull_(source_.data(), in);
+        resampler_->process(source_.data(), in, converted_);
+    }
+    std::memcpy(out, converted_.data() + convertedAt_, frames * 4);
+    convertedAt_ += frames * 2;
+}
+
+} // namespace gf1

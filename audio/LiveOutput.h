@@ -1,0 +1,57 @@
+// The system's sound output (SDL2): an audio thread pulls frames from a source at the source's
+// rate, converted to the rate the device runs at.
+#pragma once
+
+#include "audio/Resampler.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gf1 {
+
+class LiveOutput {
+public:
+    // Fills `frames` interleaved stereo frames; runs on the audio thread.
+    using Pull = std::function<void(int16_t* stereo, size_t frames)>;
+
+    LiveOutput() = default;
+    ~LiveOutput();
+    LiveOutput(const LiveOutput&) = delete;
+    LiveOutput& operator=(const LiveOutput&) = delete;
+
+    // Opens the default output device, paused. False with error() when there is none.
+    bool open(double sourceRateHz, Pull pull, int maxBufferMs = 50);
+    void start();
+    // Stops the audio thread for good: no pull runs after it returns.
+    void close();
+    // Reads pending device events; true once the device has gone away.
+    bool deviceLost();
+
+    int deviceRateHz() const { return deviceRateHz_; }
+    int bufferFrames() const { return bufferFrames_; }
+    const std::string& error() const { return error_; }
+    const char* driverName() const;
+
+private:
+    static void callback(void* self, uint8_t* stream, int bytes);
+    void fill(int16_t* out, size_t frames);
+
+    uint32_t device_ = 0;
+    bool sdlStarted_ = false;
+    bool lost_ = false;
+    int deviceRateHz_ = 0;
+    int bufferFrames_ = 0;
+    double sourceRateHz_ = 0;
+    Pull pull_;
+    std::unique_ptr<Resampler> resampler_;
+    std::vector<int16_t> source_;
+    std::vector<int16_t> converted_; // frames converted but not played yet
+    size_t convertedAt_ = 0;
+    std::string error_;
+};
+
+} // namespace gf1

@@ -1,0 +1,87 @@
+// The key loop: master volume with + and -, song position with the arrow keys, Esc to quit.
+#include "player/PlaybackControl.h"
+
+#include "player/ErrorReport.h"
+#include "sequencer/Player.h"
+
+#include <cstdio>
+
+namespace gf1 {
+
+namespace {
+
+constexpr int KEY_ESC = 27;
+constexpr int KEY_PLUS = 43;
+constexpr int KEY_MINUS = 45;
+constexpr int KEY_LEFT = 75;  // the left arrow's scan code, and the letter K
+constexpr int KEY_RIGHT = 77; // the right arrow's scan code, and the letter M
+constexpr int NO_KEY = -1;
+
+void showStatus(Console& console, int volume) {
+    char line[64];
+    std::snprintf(line, sizeof line, "MVOL: %03d SP: %03d/%03d\r", volume, int(player.position),
+                  int(player.songLength));
+    console.write(line);
+}
+
+void keyLoop(Song& song, Console& console, const PlaybackHooks& hooks) {
+    int volume = song.getMasterVolume();
+    int lastKey = NO_KEY;
+    int shownVolume = 255, shownPosition = 255;
+    bool running = true;
+    while (running) {
+        int position = player.position;
+        if (volume != shownVolume || position != shownPosition) {
+            showStatus(console, volume);
+            shownVolume = volume;
+            shownPosition = position;
+        }
+        bool keyRead = console.keyWaiting();
+        if (keyRead) {
+            lastKey = console.readKey();
+            switch (lastKey) {
+            case KEY_ESC: running = false; break;
+            case KEY_PLUS: ++volume; break;
+            case KEY_MINUS: --volume; break;
+            case KEY_LEFT:
+                if (player.position > 0) {
+                    player.row = 0;
+                    player.position = player.position - 1;
+                }
+                break;
+            case KEY_RIGHT:
+                player.row = 0;
+                player.position = player.position + 1;
+                break;
+            default: break;
+            }
+        }
+        // Re-applied on every pass while + or - was the last key, undoing the song's own
+        // master-volume effects until another key is pressed.
+        if (lastKey == KEY_PLUS || lastKey == KEY_MINUS) {
+            volume = volume < 0 ? 0 : volume > 255 ? 255 : volume;
+            song.setMasterVolume(volume);
+        }
+        if (running && !hooks.keepRunning()) running = false;
+        if (running && !keyRead) hooks.idle();
+    }
+}
+
+} // namespace
+
+SoundError runPlayback(SoundDevice& device, Song& song, Console& console, int32_t extraVoices,
+                       const PlaybackHooks& hooks) {
+    if (SoundError result = device.prepareSong(song, extraVoices); result != SND_OK) {
+        printError(result);
+        return result;
+    }
+    std::fputs("Use +/- to control master volume\n\n", stdout);
+    std::fflush(stdout); // the status line bypasses stdout and must come after the hint
+    device.startSong(song);
+    keyLoop(song, console, hooks);
+    device.stopSong(song);
+    device.freeSong(song);
+    return SND_OK;
+}
+
+} // namespace gf1

@@ -1,0 +1,24 @@
+// Playing a loaded song on a device while the keyboard loop runs in the foreground.
+#pragma once
+
+#include "device/SoundDevice.h"
+#include "platform/Console.h"
+#include "song/Song.h"
+
+#include <functional>
+
+namespace gf1 {
+
+struct PlaybackHooks {
+    // Asked on every pass; false ends the loop like Esc (a signal, a lost sound device).
+    std::function<bool()> keepRunning = [] { return true; };
+    // Called when a pass found no key waiting, so the loop does not spin on the sound's core.
+    std::function<void()> idle = [] {};
+};
+
+// prepareSong, the volume hint, startSong, the key loop, stopSong and freeSong. Returns the
+// result of prepareSong (already printed when it failed).
+SoundError runPlayback(SoundDevice& device, Song& song, Console& console, int32_t extraVoices,
+                       const PlaybackHooks& hooks);
+
+} // namespace gf1
