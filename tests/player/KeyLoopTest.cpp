@@ -1,0 +1,147 @@
+// The key loop against a scripted console: what the status line shows and what reaches the song.
+#include "player/PlaybackControl.h"
+#include "sequencer/Player.h"
+#include "support/LoadSong.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace gf1::test {
+namespace {
+
+class ScriptedConsole : public Console {
+public:
+    explicit ScriptedConsole(std::vector<int> keys) : keys_(keys.begin(), keys.end()) {}
+    bool keyWaiting() override { return !keys_.empty(); }
+    int readKey() override {
+        int key = keys_.front();
+        keys_.pop_front();
+        return key;
+    }
+    void write(std::string_view text) override { lines.emplace_back(text); }
+    std::vector<std::string> lines;
+
+private:
+    std::deque<int> keys_;
+};
+
+// Binds the song like a device would, without a card: the loop only needs the Player state.
+class CardlessDevice : public SoundDevice {
+public:
+    void shutdown() override {}
+    void serviceInterrupt() override {}
+    SoundError prepareSong(Song&, int32_t extra) override {
+        calls += "prepare(" + std::to_string(extra) + ") ";
+        return prepareResult;
+    }
+    SoundError uploadSample(Sample&) override { return SND_OK; }
+    SoundError open(int32_t, int32_t) override { return SND_OK; }
+    void playSample(int32_t, int32_t, Sample&) override {}
+    void startSong(Song& song) override {
+        calls += "start ";
+        song.play();
+    }
+    void stopSong(Song& song) override {
+        calls += "stop ";
+        song.stop();
+    }
+    void stopVoice(int32_t) override {}
+    SoundError freeSong(Song&) override {
+        calls += "free";
+        return SND_OK;
+    }
+    std::string calls;
+    SoundError prepareResult = SND_OK;
+};
+
+struct LoopRun {
+    std::vector<std::string> lines;
+    std::string calls;
+    int songVolume;
+    int playerVolume;
+};
+
+// Plays a 3-position song at master volume `volume`, feeds the keys, ends when they run out.
+LoopRun play(int volume, std::vector<int> keys) {
+    Loaded loaded = loadMod(ModWriter(4).orders({0, 0, 0}));
+    loaded.song->masterVolume = volume;
+    ScriptedConsole console(std::move(keys));
+    CardlessDevice device;
+    PlaybackHooks hooks;
+    hooks.keepRunning = [&] { return console.keyWaiting(); };
+    testing::internal::CaptureStdout();
+    runPlayback(device, *loaded.song, console, 0, hooks);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Use +/- to control master volume\n\n");
+    return {console.lines, device.calls, loaded.song->masterVolume, int(player.masterVolume)};
+}
+
+TEST(KeyLoop, VolumeKeysClampAndReprintOnlyOnChange) {
+    LoopRun up = play(250, {'+', '+', '+', '+', '+', '+', '+'});
+    EXPECT_EQ(up.lines,
+              (std::vector<std::string>{"MVOL: 250 SP: 000/003\r", "MVOL: 251 SP: 000/003\r",
+                                        "MVOL: 252 SP: 000/003\r", "MVOL: 253 SP: 000/003\r",
+                                        "MVOL: 254 SP: 000/003\r", "MVOL: 255 SP: 000/003\r"}));
+    EXPECT_EQ(up.songVolume, 255);
+    EXPECT_EQ(up.playerVolume, 255);
+    EXPECT_EQ(up.calls, "prepare(0) start stop free");
+
+    LoopRun down = play(1, {'-', '-', '-'});
+    EXPECT_EQ(down.lines.back(), "MVOL: 000 SP: 000/003\r");
+    EXPECT_EQ(down.songVolume, 0);
+}
+
+TEST(KeyLoop, ArrowsStepThePositionAndEscEnds) {
+    constexpr int P = 0xE0;
+    LoopRun left = play(64, {P, 75, 'x'});
+    EXPECT_EQ(left.lines, (std::vector<std::string>{"MVOL: 064 SP: 000/003\r"}));
+
+    LoopRun right = play(64, {P, 77, 'M', 'M', 'K', 'x'});
+    EXPECT_EQ(right.lines,
+              (std::vector<std::string>{"MVOL: 064 SP: 000/003\r", "MVOL: 064 SP: 001/003\r",
+                                        "MVOL: 064 SP: 002/003\r", "MVOL: 064 SP: 003/003\r",
+                                        "MVOL: 064 SP: 002/003\r"}));
+    // only + and - touch the master volume
+    EXPECT_EQ(right.playerVolume, 64);
+
+    LoopRun esc = play(64, {27, '+', '+'});
+    EXPECT_EQ(esc.lines.size(), 1u);
+    EXPECT_EQ(esc.songVolume, 64);
+}
+
+TEST(KeyLoop, LastVolumeKeyIsReappliedOverTheSongsOwnChanges) {
+    Loaded loaded = loadMod(ModWriter(4).orders({0}));
+    loaded.song->masterVolume = 100;
+    ScriptedConsole console({'+'});
+    CardlessDevice device;
+    int passes = 0;
+    PlaybackHooks hooks;
+    // a master-volume effect of the song between passes is undone on the next pass
+    hooks.keepRunning = [&] {
+        player.masterVolume = 7;
+        return ++passes < 3;
+    };
+    testing::internal::CaptureStdout();
+    runPlayback(device, *loaded.song, console, 0, hooks);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(loaded.song->masterVolume, 101);
+    EXPECT_EQ(int(player.masterVolume), 7); // set after the last pass's re-apply
+    EXPECT_EQ(passes, 3);
+}
+
+TEST(KeyLoop, FailedPreparePrintsItsMessageAndPlaysNothing) {
+    Loaded loaded = loadMod(ModWriter(4));
+    ScriptedConsole console({'+'});
+    CardlessDevice device;
+    device.prepareResult = SND_ERR_TOO_MANY_VOICES;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runPlayback(device, *loaded.song, console, 0, {}), SND_ERR_TOO_MANY_VOICES);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Too many voices for audio device\n");
+    EXPECT_EQ(device.calls, "prepare(0) ");
+    EXPECT_TRUE(console.lines.empty());
+}
+
+} // namespace
+} // namespace gf1::test
