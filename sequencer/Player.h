@@ -10,6 +10,14 @@
 
 namespace gf1 {
 
+// The last row the tick read, for tools that follow the song flow without a device.
+struct RowRead {
+    uint32_t count;   // rows read since Song::play
+    int32_t position; // where it was read, after the rollover and the wrap
+    int32_t row;
+    int32_t loopCount; // before the row's own effects ran
+};
+
 struct Player {
     // One tick of the bound song: row reading every `speed` ticks, tick effects every tick.
     static void tick();
@@ -33,6 +41,10 @@ struct Player {
     int32_t tempo;
     int32_t effectSet;
     int32_t tempoChanged;
+    RowRead lastRead;
+
+private:
+    void readRow();
 };
 
 // The program's one Player; zero until the first Song::play.

@@ -1,0 +1,51 @@
+// Binding a song to the Player and releasing it, and the master volume that reaches both.
+#include "sequencer/Player.h"
+#include "song/Song.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gf1 {
+
+void Song::play() {
+    Player& p = player;
+    // Every song starts at tempo 125 and speed 6, whatever its file says.
+    p.tempo = 125;
+    p.tempoChanged = 0;
+    p.currentTick = 0;
+    p.row = 0;
+    p.speed = 6;
+    p.samples = samples;
+    p.jumpFlag = 0;
+    p.effectSet = effectSet;
+    p.patternDelay = 0;
+    // The Player has room for 32 channels and 128 orders; the loaders refuse more, this makes sure.
+    p.channelCount = std::clamp(channelCount, 0, MAX_CHANNELS);
+    p.position = 0;
+    p.songLength = std::clamp(songLength, 0, MAX_ORDERS);
+    p.loopCount = 0;
+    p.sampleCount = samples != nullptr ? std::max(sampleCount, 0) : 0;
+    p.masterVolume = masterVolume;
+    p.patterns = patterns;
+    std::memcpy(p.orders, orders, sizeof p.orders);
+    for (int i = 0; i < p.channelCount; ++i) {
+        p.channels[i].reset();
+        p.channels[i].pan = pans[i];
+    }
+    p.lastRead = {};
+    // loopRow is left as it is on purpose: a loop with no start row of its own goes back to the
+    // row of the last loop start seen, in this song or an earlier one.
+    playing = 1;
+}
+
+void Song::stop() {
+    playing = 0; // the Player keeps its state until the next play
+}
+
+void Song::setMasterVolume(int volume) {
+    if (volume < 0 || volume > 255) return;
+    masterVolume = volume;
+    if (playing == 1) player.masterVolume = volume;
+}
+
+} // namespace gf1
