@@ -1,0 +1,120 @@
+// The device's life: construction, open from the ULTRASND configuration, song preparation and
+// release of its card memory, shutdown.
+#include "device/gus/GusDevice.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace gf1 {
+
+namespace {
+
+// The scan "%x,%d,%d,%d,%d": the count of numbers converted before the first that fails. Each
+// number is read as scanf would (strtol: leading blanks, a sign, 0x for the first); one that
+// doesn't fit a long saturates instead of being undefined.
+int scanUltrasnd(const char* text, long (&numbers)[5]) {
+    const char* at = text;
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0) {
+            if (*at != ',') return i;
+            ++at;
+        }
+        char* end = nullptr;
+        const long value = std::strtol(at, &end, i == 0 ? 16 : 10);
+        if (end == at) return i;
+        numbers[i] = value;
+        at = end;
+    }
+    return 5;
+}
+
+} // namespace
+
+GusDevice::GusDevice(const Platform& platform)
+    : mixControl(0x0B), initialized(0), dramBase(32), platform_(platform) {}
+
+GusDevice::~GusDevice() {
+    if (initialized != 0) shutdown();
+}
+
+SoundError GusDevice::open(int32_t musicVoices, int32_t extraVoices) {
+    const int32_t total = musicVoices + extraVoices;
+    if (total >= 32) return SND_ERR_TOO_MANY_VOICES;
+    if (initialized != 0) shutdown(); // the card is set up afresh below
+
+    voiceCount = musicVoices;
+    resetVoices();
+    voiceCount = std::max(total, 14); // the driver never runs fewer than 14 voices
+
+    const std::optional<std::string> setting = platform_.environment.get("ULTRASND");
+    if (!setting) return SND_ERR_NO_ENV;
+    // Base port (hex), DMA, second DMA, IRQ, second IRQ; the second ones are not used.
+    long numbers[5] = {};
+    const int converted = scanUltrasnd(setting->c_str(), numbers);
+    const long port = numbers[0], dma = numbers[1], irq = numbers[3];
+    // Without base port, DMA channel and IRQ line, or with ones the card can't be set to, there
+    // is nothing to look for; an IRQ line the card can't raise would only take another device's.
+    if (converted < 4 || port < 0 || port > 0xFFFF - 0x107 || dma < 0 || dma > 7 || irq < 0 ||
+        irq > 15 || (irq != 0 && irqTable[size_t(irq)].latchCode == 0))
+        return SND_ERR_NO_CARD;
+    basePort = int32_t(port);
+    dmaChannel = int32_t(dma);
+    irqLine = int32_t(irq);
+
+    if (!probeCard()) return SND_ERR_NO_CARD;
+    {
+        // What the interrupt reads, set where an interrupt already hooked to activeDevice can't
+        // see it half done.
+        auto off = interruptsOff();
+        activeDevice = this;
+        timerRegister = 0x46; // timer 1, at the count of tempo 125
+        timerEnable = 4;
+        timerCount = 6;
+        irqRow = &irqTable[size_t(irqLine)];
+    }
+    buildFrequencyTable();
+    disableOutput();
+    resetCard();
+    programLatches();
+    installInterrupt();
+    initDramHeap();
+    enableOutput();
+    initialized = 1;
+    return SND_OK;
+}
+
+void GusDevice::shutdown() {
+    if (initialized == 0) return;
+    disableOutput();
+    resetCard(); // no more timer interrupts before the vector goes back
+    restoreInterrupt();
+    GusDevice* self = this;
+    activeDevice.compare_exchange_strong(self, nullptr);
+    initialized = 0;
+}
+
+SoundError GusDevice::prepareSong(Song& song, int32_t extraVoices) {
+    if (initialized == 1) shutdown();
+    if (SoundError result = open(song.channelCount, extraVoices); result != SND_OK) return result;
+    if (song.samples == nullptr) return SND_OK;
+    for (int32_t i = 0; i < song.sampleCount; ++i) {
+        Sample& sample = song.samples[i];
+        if (sample.length == 0) continue;
+        if (SoundError result = uploadSample(sample); result != SND_OK) return result;
+    }
+    return SND_OK;
+}
+
+SoundError GusDevice::freeSong(Song& song) {
+    if (song.samples == nullptr) return SND_OK;
+    for (int32_t i = 0; i < song.sampleCount; ++i) {
+        Sample& sample = song.samples[i];
+        if (sample.cardAddress == 0 || sample.length == 0) continue;
+        if (SoundError result = dramFree(sample.length + 8, sample.cardAddress); result != SND_OK)
+            return result;
+        sample.cardAddress = 0;
+    }
+    return SND_OK;
+}
+
+} // namespace gf1

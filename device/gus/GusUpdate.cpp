@@ -1,0 +1,88 @@
+// After each tick: each song channel's pitch, volume and pan to its voice, new notes after a
+// fade; and single samples played and stopped beside the song.
+#include "device/gus/GusDevice.h"
+
+#include "sequencer/Player.h"
+
+namespace gf1 {
+
+namespace {
+
+// Below this present volume a voice counts as silent and a waiting note starts at once.
+constexpr uint16_t SILENT_VOLUME = 1600;
+
+} // namespace
+
+uint8_t GusDevice::scaledVolume(const Channel& channel) const {
+    return uint8_t((int32_t(channel.outVolume) * player.masterVolume) / 255);
+}
+
+void GusDevice::updateVoices() {
+    for (int32_t n = 0; n < player.channelCount && n < MAX_CHANNELS; ++n) {
+        Channel& channel = player.channels[n];
+        selectVoice(n);
+        if (channel.trigger != 0) {
+            const uint16_t volume = gf1Read16(0x89); // current volume (read)
+            // At volumeTable[0] a fade has nothing left to ramp, so no ramp-end interrupt would
+            // ever come: that counts as silent too.
+            if (volume < SILENT_VOLUME || volume <= volumeTable[0])
+                retriggerVoice(n);
+            else
+                rampVolume(0, 0x20); // fade out; the ramp's end interrupt starts the note
+            continue;
+        }
+        if (channel.outVolume != int8_t(channel.lastVolume)) {
+            rampVolume(scaledVolume(channel), 0);
+            channel.lastVolume = uint8_t(channel.outVolume);
+        }
+        setFrequency(channel.outPeriod);
+        setPan(channel.pan);
+    }
+}
+
+void GusDevice::retriggerVoice(int32_t voice) {
+    Channel& channel = player.channels[voice];
+    selectVoice(voice);
+    if (channel.trigger == 0) return;
+    channel.trigger = 0;
+    haltVoice();
+    // A note whose sample is not on the card (no data, never uploaded) stays halted.
+    if (player.samples == nullptr || channel.sample >= player.sampleCount) return;
+    const Sample& sample = player.samples[channel.sample];
+    if (sample.cardAddress == 0) return;
+
+    setFrequency(channel.outPeriod);
+    setPan(channel.pan);
+    channel.lastVolume = uint8_t(channel.outVolume);
+    rampVolume(scaledVolume(channel), 0); // from the present volume: the note fades in
+
+    const uint32_t end = sample.loopLength;
+    uint32_t current = sample.cardAddress + uint32_t(channel.sampleOffset);
+    // An offset at or past the end would start the voice outside its start and end registers:
+    // a looped sample goes on at its loop start, an unlooped one starts at its end, silent.
+    if (current >= end || current < sample.cardAddress)
+        current = (sample.flags & SAMPLE_LOOPED) != 0 ? sample.loopStart : end;
+    startVoice(setVoiceAddresses(current, sample.loopStart, end, sample.flags));
+}
+
+void GusDevice::playSample(int32_t voice, int32_t pan, Sample& sample) {
+    pan &= 0x0F;
+    auto off = interruptsOff();
+    selectVoice(voice);
+    rampVolume(0, 0);
+    haltVoice();
+    setPan(uint8_t(pan));
+    rampVolume(sample.volume, 0); // the sample's own volume, not scaled by the master volume
+    setFrequency(sample.period);
+    startVoice(
+        setVoiceAddresses(sample.cardAddress, sample.loopStart, sample.loopLength, sample.flags));
+}
+
+void GusDevice::stopVoice(int32_t voice) {
+    auto off = interruptsOff();
+    selectVoice(voice);
+    rampVolume(0, 0); // goes on after the halt
+    haltVoice();
+}
+
+} // namespace gf1

@@ -1,0 +1,405 @@
+// Hooking the card's line, the interrupt service, the timer at the song's tempo, song start
+// and stop: port traces against the software card and its interrupt controllers.
+#include "CardRig.h"
+#include "Songs.h"
+#include "TraceText.h"
+
+#include "sequencer/Player.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+
+namespace gf1::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+bool isPicPort(uint16_t port) {
+    return port == 0x20 || port == 0x21 || port == 0xA0 || port == 0xA1;
+}
+
+std::vector<PortAccess> picAccesses(const std::vector<PortAccess>& accesses) {
+    std::vector<PortAccess> out;
+    for (const PortAccess& a : accesses)
+        if (isPicPort(a.port)) out.push_back(a);
+    return out;
+}
+
+std::string out8(uint16_t port, uint8_t value) {
+    return describe(PortAccess{0, port, 8, value, PortDirection::out, false});
+}
+std::string in8(uint16_t port) {
+    return describe(PortAccess{0, port, 8, 0, PortDirection::in, false});
+}
+
+// The accesses of each interrupt service: every one begins with its end-of-interrupt.
+std::vector<std::vector<PortAccess>> splitServices(const std::vector<PortAccess>& accesses,
+                                                   uint16_t eoiPort, uint8_t eoi) {
+    std::vector<std::vector<PortAccess>> services;
+    for (const PortAccess& a : accesses) {
+        if (a.direction == PortDirection::out && a.port == eoiPort && a.value == eoi)
+            services.emplace_back();
+        if (!services.empty()) services.back().push_back(a);
+    }
+    return services;
+}
+
+// The five writes that re-arm the timer, and the status read that ends the service.
+Lines rearm(uint8_t timerRegister, uint8_t count, uint8_t enable) {
+    return {out8(0x323, timerRegister), out8(0x325, count), out8(0x323, 0x45), out8(0x325, 0),
+            out8(0x325, enable),        in8(0x226)};
+}
+
+Lines tail(const std::vector<PortAccess>& accesses, size_t n) {
+    Lines all = describe(accesses);
+    return Lines(all.end() - std::ptrdiff_t(std::min(n, all.size())), all.end());
+}
+
+std::string ultrasndWithIrq(int line) {
+    return "220,1,1," + std::to_string(line) + ",7";
+}
+
+struct LineCase {
+    int line;
+    uint8_t vector;
+    // The controller accesses of install and of restore, with the masks found before open
+    // (m21, mA1) and before shutdown (n21, nA1).
+    std::function<Lines(uint8_t m21, uint8_t mA1)> install;
+    std::function<Lines(uint8_t n21, uint8_t nA1)> restore;
+};
+
+class InstallRestore : public ::testing::TestWithParam<int> {};
+
+TEST_P(InstallRestore, HooksAndUnhooksTheLine) {
+    static const std::vector<LineCase> cases = {
+        {0, 0x08, [](uint8_t, uint8_t) { return Lines{}; },
+         [](uint8_t, uint8_t) { return Lines{}; }},
+        {2, 0x0A,
+         [](uint8_t m21, uint8_t) {
+             return Lines{in8(0x21), out8(0x21, m21 & 0xFB), out8(0x20, 0x62)};
+         },
+         [](uint8_t, uint8_t) { return Lines{}; }}, // the cascade line stays unmasked
+        {5, 0x0D,
+         [](uint8_t m21, uint8_t) {
+             return Lines{in8(0x21), out8(0x21, m21 & 0xDF), out8(0x20, 0x65)};
+         },
+         [](uint8_t n21, uint8_t) {
+             return Lines{in8(0x21), out8(0x21, n21 | 0x20)};
+         }},
+        {11, 0x73,
+         [](uint8_t m21, uint8_t mA1) {
+             return Lines{in8(0xA1), out8(0xA1, mA1 & 0xF7), out8(0xA0, 0x63),
+                          in8(0x21), out8(0x21, m21 & 0xFB), out8(0x20, 0x62)};
+         },
+         [](uint8_t, uint8_t nA1) {
+             return Lines{in8(0xA1), out8(0xA1, nA1 | 0x08)};
+         }},
+    };
+    const LineCase& c = cases[size_t(GetParam())];
+    CardRig rig(CardConfig{.irq = c.line}, ultrasndWithIrq(c.line));
+    const InterruptRoutine before = rig.vectorRoutine(c.vector);
+    const uint8_t m21 = rig.picMask(0x21), mA1 = rig.picMask(0xA1);
+
+    ASSERT_EQ(rig.device().open(4, 0), SND_OK);
+    EXPECT_EQ(describe(picAccesses(rig.trace().take())), c.install(m21, mA1));
+    if (c.line == 0) {
+        EXPECT_EQ(rig.vectors().gets + rig.vectors().sets, 0);
+    } else {
+        EXPECT_EQ(rig.vectors().gets, 1);
+        EXPECT_EQ(rig.vectorRoutine(c.vector), &interruptEntry);
+    }
+
+    const uint8_t n21 = rig.picMask(0x21), nA1 = rig.picMask(0xA1);
+    rig.device().shutdown();
+    EXPECT_EQ(describe(picAccesses(rig.trace().take())), c.restore(n21, nA1));
+    EXPECT_EQ(rig.vectorRoutine(c.vector), before);
+    EXPECT_EQ(rig.vectors().sets, c.line == 0 ? 0 : 2);
+    EXPECT_EQ(rig.vectors().gets, c.line == 0 ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines0_2_5_11, InstallRestore, ::testing::Range(0, 4));
+
+// A driver playing a 4-channel song on the card, the trace cleared after startSong.
+class Playing : public ::testing::Test {
+protected:
+    void start(int line = 11, ModWriter writer = toneSong()) {
+        rig = std::make_unique<CardRig>(CardConfig{.irq = line}, ultrasndWithIrq(line));
+        loaded = mustLoad(writer);
+        ASSERT_EQ(rig->device().prepareSong(*loaded.song, 0), SND_OK);
+        rig->trace().clear();
+        rig->device().startSong(*loaded.song);
+        startTrace = rig->trace().take();
+    }
+    void TearDown() override {
+        if (rig && loaded.song) {
+            rig->device().stopSong(*loaded.song);
+            rig->device().freeSong(*loaded.song);
+        }
+    }
+    // Runs until `ticks` timer services have happened (line 11's EOI starts each service).
+    std::vector<std::vector<PortAccess>> runTicks(int ticks) {
+        const uint64_t tickFrames = uint64_t(rig->frameRateHz() * 2.5 / 32) + 1; // slowest tempo
+        std::vector<PortAccess> accesses;
+        for (int guard = 0; guard < ticks * 2 + 4; ++guard) {
+            rig->run(tickFrames / 4);
+            auto more = rig->trace().take();
+            accesses.insert(accesses.end(), more.begin(), more.end());
+            if (int(countRearms(accesses)) >= ticks) break;
+        }
+        return splitServices(accesses, 0xA0, 0x63);
+    }
+    static size_t countRearms(const std::vector<PortAccess>& accesses) {
+        size_t n = 0;
+        for (size_t i = 0; i + 1 < accesses.size(); ++i)
+            if (accesses[i].port == 0x323 && accesses[i].value == 0x45 &&
+                accesses[i + 1].port == 0x325 && accesses[i + 1].value == 0 &&
+                i + 2 < accesses.size() && accesses[i + 2].port == 0x325)
+                ++n;
+        return n;
+    }
+
+    std::unique_ptr<CardRig> rig;
+    Loaded loaded;
+    std::vector<PortAccess> startTrace;
+};
+
+TEST_F(Playing, StartSongStartsTimerOneAtCountSix) {
+    start();
+    EXPECT_EQ(describe(startTrace, true),
+              (Lines{"out8 0x323 0x46 cli", "out8 0x325 0x06 cli", "out8 0x323 0x45 cli",
+                     "out8 0x325 0x04 cli", "out8 0x228 0x04 cli", "out8 0x229 0x03 cli"}));
+    EXPECT_TRUE(rig->interrupts().enabled());
+    EXPECT_EQ(loaded.song->playing, 1);
+    EXPECT_EQ(player.tempo, 125);
+}
+
+// Each service sends its end-of-interrupt first (line 11: the second controller, then the
+// cascade), and a tick ends with the re-arm writes.
+TEST_F(Playing, ATickAcknowledgesAndRearmsTheTimer) {
+    start();
+    auto services = runTicks(3);
+    ASSERT_GE(services.size(), 3u);
+    for (const auto& service : services) {
+        Lines lines = describe(service, true);
+        ASSERT_GE(lines.size(), 9u);
+        EXPECT_EQ(lines[0], "out8 0x0A0 0x63 cli");
+        EXPECT_EQ(lines[1], "out8 0x020 0x20 cli");
+        EXPECT_EQ(lines[2], "in8 0x226 cli");
+        EXPECT_EQ(tail(service, 6), rearm(0x46, 6, 4));
+    }
+    EXPECT_FALSE(services[0].back().interruptsEnabled);
+    EXPECT_TRUE(rig->interrupts().enabled());
+}
+
+TEST_F(Playing, LineFiveSendsItsOwnEndOfInterrupt) {
+    start(5);
+    rig->run(uint64_t(rig->frameRateHz() / 40)); // 25 ms: at least one tick at tempo 125
+    auto services = splitServices(rig->trace().take(), 0x20, 0x65);
+    ASSERT_FALSE(services.empty());
+    EXPECT_EQ(describe(services[0][1]), "in8 0x226");
+}
+
+// Tempo 125 on timer 1: 250 steps of 80 us, 50 ticks a second.
+TEST_F(Playing, TicksComeAtTheTempo) {
+    start();
+    rig->run(uint64_t(rig->frameRateHz()));
+    size_t ticks = countRearms(rig->trace().take());
+    EXPECT_GE(ticks, 49u);
+    EXPECT_LE(ticks, 51u);
+}
+
+// F7C sets tempo 124 on row 0 (the sixth tick): that service switches to timer 2 at count 193;
+// F7D on row 1 (tick 12) goes back to timer 1 at count 6.
+TEST_F(Playing, TempoSwitchesBetweenTheTimers) {
+    ModWriter writer = toneSong();
+    writer.cell(0, 0, 1, 0, 0, 0xF, 0x7C);
+    writer.cell(0, 1, 1, 0, 0, 0xF, 0x7D);
+    start(11, writer);
+    auto services = runTicks(14);
+    std::vector<std::vector<PortAccess>> ticks;
+    for (auto& s : services)
+        if (countRearms(s) == 1) ticks.push_back(s);
+    ASSERT_GE(ticks.size(), 14u);
+    for (size_t t = 0; t < 5; ++t)
+        EXPECT_EQ(tail(ticks[t], 6), rearm(0x46, 6, 4)) << t;
+    for (size_t t = 5; t < 11; ++t)
+        EXPECT_EQ(tail(ticks[t], 6), rearm(0x47, 193, 8)) << t;
+    for (size_t t = 11; t < 14; ++t)
+        EXPECT_EQ(tail(ticks[t], 6), rearm(0x46, 6, 4)) << t;
+
+    // Timer 2 really drives the ticks in between: 63 steps of 320 us apart.
+    const double rate = rig->frameRateHz();
+    const double expected = 63 * 320e-6 * rate;
+    const double spacing = double(ticks[8].front().frame - ticks[7].front().frame);
+    EXPECT_NEAR(spacing, expected, 2.0);
+    const double spacing1 = double(ticks[13].front().frame - ticks[12].front().frame);
+    EXPECT_NEAR(spacing1, 250 * 80e-6 * rate, 2.0);
+}
+
+TEST_F(Playing, StopSongDisablesTheTimerAndNoTickFollows) {
+    start();
+    runTicks(2);
+    player.channels[2].trigger = 1; // a note waiting at the stop must not start later
+    rig->trace().clear();
+    rig->device().stopSong(*loaded.song);
+    EXPECT_EQ(describe(rig->trace().take(), true),
+              (Lines{"out8 0x323 0x45 cli", "out8 0x325 0x00 cli"}));
+    EXPECT_EQ(loaded.song->playing, 0);
+    for (const Channel& channel : player.channels)
+        EXPECT_EQ(channel.trigger, 0);
+    rig->run(uint64_t(rig->frameRateHz() / 5));
+    EXPECT_EQ(countRearms(rig->trace().take()), 0u);
+}
+
+// A song that ended at another tempo doesn't leave its timer behind for the next start.
+TEST_F(Playing, StartSongProgramsTheTempoOfTheNewStart) {
+    ModWriter writer = toneSong();
+    writer.cell(0, 0, 1, 0, 0, 0xF, 0x40); // tempo 64
+    start(11, writer);
+    runTicks(7);
+    ASSERT_EQ(rig->device().timerRegister, 0x47);
+    rig->device().stopSong(*loaded.song);
+    rig->trace().clear();
+    rig->device().startSong(*loaded.song);
+    EXPECT_EQ(describe(rig->trace().take()),
+              (Lines{"out8 0x323 0x46", "out8 0x325 0x06", "out8 0x323 0x45", "out8 0x325 0x04",
+                     "out8 0x228 0x04", "out8 0x229 0x03"}));
+}
+
+TEST(TimerCounts, FollowTheRuleAndThePrintedValues) {
+    const std::pair<int, int> printed[] = {{32, 12}, {33, 19}, {64, 134}, {100, 178}, {124, 193},
+                                           {125, 6}, {126, 8}, {150, 48}, {200, 100}, {255, 133}};
+    for (auto [tempo, entry] : printed)
+        EXPECT_EQ(GusDevice::timerCountTable[size_t(tempo - 32)], entry) << tempo;
+    for (int tempo = 32; tempo <= 255; ++tempo) {
+        double steps = tempo < 125 ? 7812.5 / tempo : 31250.0 / tempo;
+        EXPECT_EQ(GusDevice::timerCountTable[size_t(tempo - 32)], 256 - std::lround(steps))
+            << tempo;
+    }
+}
+
+// Reports 0x83, 0x83, 0x45, 0xC0 from the IRQ-source register, in turn: only the first starts a
+// note (voice 3); the second is voice 3 again, the third a wavetable report for voice 5.
+class ScriptedReports : public PortIo {
+public:
+    ScriptedReports(PortIo& inner, std::deque<uint8_t> reports)
+        : inner_(inner), reports_(std::move(reports)) {}
+    uint8_t in8(uint16_t port) override {
+        if (port == 0x325 && selected_ == 0x8F && !reports_.empty()) {
+            uint8_t report = reports_.front();
+            reports_.pop_front();
+            ++reads;
+            return report;
+        }
+        return inner_.in8(port);
+    }
+    uint16_t in16(uint16_t port) override { return inner_.in16(port); }
+    void out8(uint16_t port, uint8_t value) override {
+        if (port == 0x323) selected_ = value;
+        inner_.out8(port, value);
+    }
+    void out16(uint16_t port, uint16_t value) override { inner_.out16(port, value); }
+    void script(std::deque<uint8_t> reports) { reports_ = std::move(reports); }
+    int reads = 0;
+
+private:
+    PortIo& inner_;
+    std::deque<uint8_t> reports_;
+    uint8_t selected_ = 0;
+};
+
+TEST(VoiceReports, RetriggerOnlyTheFirstRampReportOfAVoice) {
+    ScriptedReports* script = nullptr;
+    CardRig rig({}, std::string(CardRig::DEFAULT_ULTRASND), [&](PortIo& inner) {
+        auto layer = std::make_unique<ScriptedReports>(inner, std::deque<uint8_t>{});
+        script = layer.get();
+        return layer;
+    });
+    Loaded loaded = mustLoad(toneSong());
+    ASSERT_EQ(rig.device().prepareSong(*loaded.song, 0), SND_OK);
+    loaded.song->play();
+    player.channels[3].trigger = 1;
+    player.channels[3].outPeriod = 428;
+    player.channels[5].trigger = 1;
+    script->script({0x83, 0x83, 0x45, 0xC0});
+    rig.trace().clear();
+
+    const uint32_t saved = rig.interrupts().saveAndDisable();
+    rig.device().serviceVoiceInterrupts();
+    rig.interrupts().restore(saved);
+
+    auto accesses = rig.trace().take();
+    EXPECT_EQ(script->reads, 4);
+    EXPECT_EQ(player.channels[3].trigger, 0);
+    EXPECT_EQ(player.channels[5].trigger, 1);
+    std::vector<int> selected;
+    for (const PortAccess& a : toPort(accesses, 0x322))
+        selected.push_back(a.value);
+    EXPECT_EQ(selected, (std::vector<int>{3, 3})); // serviceVoiceInterrupts, then retriggerVoice
+    auto control = writesOf(registerWrites(accesses), 0x00);
+    ASSERT_FALSE(control.empty());
+    EXPECT_EQ(control.back().voice, 3);
+    EXPECT_EQ(control.back().value, SAMPLE_LOOPED); // the note started, looped, 8-bit
+    loaded.song->stop();
+}
+
+// A card whose report queue never runs dry doesn't hold the interrupt: 64 reports at most.
+TEST(VoiceReports, AtMostSixtyFourInOneService) {
+    ScriptedReports* script = nullptr;
+    CardRig rig({}, std::string(CardRig::DEFAULT_ULTRASND), [&](PortIo& inner) {
+        auto layer = std::make_unique<ScriptedReports>(inner, std::deque<uint8_t>{});
+        script = layer.get();
+        return layer;
+    });
+    ASSERT_EQ(rig.device().open(4, 0), SND_OK);
+    script->script(std::deque<uint8_t>(100, 0x45));
+    const uint32_t saved = rig.interrupts().saveAndDisable();
+    rig.device().serviceVoiceInterrupts();
+    rig.interrupts().restore(saved);
+    EXPECT_EQ(script->reads, 64);
+}
+
+TEST(Lifecycle, InterruptEntryIgnoresAnEmptyDevice) {
+    CardRig rig;
+    ASSERT_EQ(rig.device().open(4, 0), SND_OK);
+    rig.device().shutdown();
+    ASSERT_EQ(activeDevice.load(), nullptr);
+    rig.trace().clear();
+    interruptEntry();
+    EXPECT_EQ(rig.trace().size(), 0u);
+}
+
+TEST(Lifecycle, DestroyingAClosedDeviceWritesNoPort) {
+    CardRig rig({}, std::nullopt);
+    EXPECT_EQ(rig.device().open(4, 0), SND_ERR_NO_ENV);
+    rig.destroyDevice();
+    EXPECT_EQ(rig.trace().size(), 0u);
+
+    CardRig never;
+    never.destroyDevice();
+    EXPECT_EQ(never.trace().size(), 0u);
+}
+
+TEST(Lifecycle, ShutdownResetsTheCardBeforeUnhookingAndForgetsTheDevice) {
+    CardRig rig;
+    ASSERT_EQ(rig.device().open(4, 0), SND_OK);
+    EXPECT_EQ(activeDevice.load(), &rig.device());
+    rig.trace().clear();
+    rig.destroyDevice(); // the destructor shuts the open device down
+    auto accesses = rig.trace().take();
+    ASSERT_FALSE(accesses.empty());
+    EXPECT_EQ(describe(accesses[0]), "out8 0x220 0x0B"); // output off first
+    size_t lastReset = 0, firstPic = accesses.size();
+    for (size_t i = 0; i + 1 < accesses.size(); ++i) {
+        if (accesses[i].port == 0x323 && accesses[i].value == 0x4C) lastReset = i;
+        if (isPicPort(accesses[i].port) && firstPic == accesses.size()) firstPic = i;
+    }
+    EXPECT_LT(lastReset, firstPic);
+    EXPECT_EQ(activeDevice.load(), nullptr);
+    EXPECT_NE(rig.vectorRoutine(0x73), &interruptEntry);
+}
+
+} // namespace
+} // namespace gf1::test

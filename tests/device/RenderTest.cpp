@@ -1,0 +1,124 @@
+// End to end on the software machine: songs rendered through the driver sound, at the pitch
+// their periods ask for, the same every time, with the interrupt-flag discipline kept.
+#include "CardRig.h"
+#include "Songs.h"
+#include "TraceText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace gf1::test {
+namespace {
+
+// Prepares and starts the song, renders `seconds` of the card's output, stops and frees it.
+std::vector<int16_t> render(CardRig& rig, Song& song, double seconds) {
+    EXPECT_EQ(rig.device().prepareSong(song, 0), SND_OK);
+    rig.device().startSong(song);
+    std::vector<int16_t> out = rig.run(uint64_t(seconds * rig.frameRateHz()));
+    rig.device().stopSong(song);
+    EXPECT_EQ(rig.device().freeSong(song), SND_OK);
+    return out;
+}
+
+// Frequency of a mono signal from its rising zero crossings, interpolated between samples.
+double measuredHz(const std::vector<double>& signal, double rateHz) {
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = 1; i < signal.size(); ++i) {
+        if (signal[i - 1] < 0 && signal[i] >= 0) {
+            double at = double(i - 1) + -signal[i - 1] / (signal[i] - signal[i - 1]);
+            if (first < 0) first = at;
+            last = at;
+            ++crossings;
+        }
+    }
+    if (crossings < 2) return 0;
+    return (crossings - 1) * rateHz / (last - first);
+}
+
+// A one-cycle sine of 32 samples at a period: the voice plays 3546895 / period samples a second.
+class Pitch : public ::testing::TestWithParam<int> {};
+
+TEST_P(Pitch, IsTheAmigaRateOverTheCycle) {
+    CardRig rig;
+    rig.trace().setRecording(false);
+    Loaded loaded = mustLoad(toneSong(GetParam()));
+    std::vector<int16_t> stereo = render(rig, *loaded.song, 1.5);
+    // From 0.3 s on the note (started on the sixth tick, 0.12 s) has faded in.
+    std::vector<double> mono;
+    for (size_t f = size_t(0.3 * rig.frameRateHz()); f < stereo.size() / 2; ++f)
+        mono.push_back(double(stereo[2 * f]) + stereo[2 * f + 1]);
+    const double expected = 3546895.0 / GetParam() / 32;
+    EXPECT_NEAR(measuredHz(mono, rig.frameRateHz()), expected, expected * 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, Pitch, ::testing::Values(113, 214, 428, 856, 1712));
+
+double rms(const std::vector<int16_t>& samples) {
+    double sum = 0;
+    for (int16_t s : samples)
+        sum += double(s) * s;
+    return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+}
+
+std::vector<std::string> corpusNames() {
+    std::vector<std::string> names;
+    for (const std::string& path : corpusFiles())
+        names.push_back(std::filesystem::path(path).filename().string());
+    return names;
+}
+
+class Corpus : public ::testing::TestWithParam<std::string> {};
+
+// Every corpus file sounds within its first seconds, and renders byte for byte the same twice.
+TEST_P(Corpus, SoundsAndRendersTheSameTwice) {
+    const std::string path = corpusDir() + "/" + GetParam();
+    std::vector<int16_t> first, second;
+    for (std::vector<int16_t>* out : {&first, &second}) {
+        CardRig rig;
+        rig.trace().setRecording(false);
+        Loaded loaded = loadFile(path);
+        ASSERT_EQ(loaded.result, SND_OK);
+        *out = render(rig, *loaded.song, 4.0);
+    }
+    EXPECT_GT(rms(first), 100.0);
+    EXPECT_TRUE(first == second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(corpusNames()), [](const auto& info) {
+    std::string name;
+    for (char c : info.param)
+        name += std::isalnum(uint8_t(c)) ? c : '_';
+    return name;
+});
+
+// Over a whole session, every access to the select and data ports happens with the interrupt
+// flag clear; only the probe's two reset writes run outside a bracket, as they may.
+TEST(Discipline, SelectAndDataPortsOnlyWithInterruptsOff) {
+    CardRig rig;
+    Loaded loaded = loadFile(corpusDir() + "/bugsquish--corpses.mod");
+    ASSERT_EQ(loaded.result, SND_OK);
+    render(rig, *loaded.song, 3.0);
+    Sample& sample = loaded.song->samples[0];
+    ASSERT_EQ(rig.device().uploadSample(sample), SND_OK);
+    const int voice = rig.device().allocVoice();
+    rig.device().playSample(voice, 3, sample);
+    rig.run(1000);
+    rig.device().stopVoice(voice);
+    rig.destroyDevice();
+
+    auto accesses = rig.trace().take();
+    ASSERT_GT(accesses.size(), 10000u);
+    std::vector<std::string> open;
+    for (const PortAccess& a : accesses)
+        if (a.port >= 0x322 && a.port <= 0x325 && a.interruptsEnabled) open.push_back(describe(a));
+    // Each probe writes register 0x4C twice; the session opened once.
+    EXPECT_EQ(open, (std::vector<std::string>{"out8 0x323 0x4C", "out8 0x325 0x00",
+                                              "out8 0x323 0x4C", "out8 0x325 0x01"}));
+    EXPECT_TRUE(rig.interrupts().enabled());
+}
+
+} // namespace
+} // namespace gf1::test
