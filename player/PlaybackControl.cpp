@@ -75,6 +75,10 @@ SoundError runPlayback(SoundDevice& device, Song& song, Console& console, int32_
         printError(result);
         return result;
     }
+    if (!hooks.prepared()) {
+        device.freeSong(song);
+        return SND_OK;
+    }
     std::fputs("Use +/- to control master volume\n\n", stdout);
     std::fflush(stdout); // the status line bypasses stdout and must come after the hint
     device.startSong(song);

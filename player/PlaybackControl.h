@@ -14,10 +14,13 @@ struct PlaybackHooks {
     std::function<bool()> keepRunning = [] { return true; };
     // Called when a pass found no key waiting, so the loop does not spin on the sound's core.
     std::function<void()> idle = [] {};
+    // Called once the device holds the song, before it starts; false gives up (the output the
+    // song would play on could not be had) and frees the song from the card.
+    std::function<bool()> prepared = [] { return true; };
 };
 
 // prepareSong, the volume hint, startSong, the key loop, stopSong and freeSong. Returns the
-// result of prepareSong (already printed when it failed).
+// result of prepareSong (already printed when it failed), or SND_OK.
 SoundError runPlayback(SoundDevice& device, Song& song, Console& console, int32_t extraVoices,
                        const PlaybackHooks& hooks);
 
