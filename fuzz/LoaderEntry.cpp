@@ -1,0 +1,56 @@
+// One fuzz input through a loader, then through everything a loaded song offers without a card.
+#include "fuzz/LoaderEntry.h"
+
+#include "fuzz/InputFile.h"
+#include "fuzz/SongInvariants.h"
+#include "song/DsmSong.h"
+#include "song/ModSong.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace gf1 {
+
+namespace {
+
+[[noreturn]] void fail(const char* loader, const std::string& fault) {
+    std::fprintf(stderr, "%s: %s\n", loader, fault.c_str());
+    std::abort();
+}
+
+// A loader reports only these; any other code is a path that shouldn't exist.
+bool isLoaderResult(SoundError result) {
+    return result == SND_OK || result == SND_ERR_NO_MEMORY || result == SND_ERR_READ ||
+           result == SND_ERR_UNKNOWN_FORMAT;
+}
+
+template <typename SongKind>
+void exercise(const char* loader, SongFormat format, const uint8_t* data, size_t size) {
+    SongKind song(InputFile::shared().hold(data, size));
+    if (song.file == nullptr) fail(loader, "could not open the input file");
+    SoundError result = song.load();
+    if (!isLoaderResult(result)) fail(loader, "result code " + std::to_string(result));
+    if (song.file != nullptr) fail(loader, "file left open");
+    if (result != SND_OK) return; // the destructor frees what the load had made
+
+    if (std::string fault = findModelFault(song, format); !fault.empty()) fail(loader, fault);
+    // Comparing every byte of the copy with the song is also what lets ASan see a short buffer.
+    SongKind copy(song);
+    if (std::string fault = findCopyFault(song, copy); !fault.empty())
+        fail(loader, "copy: " + fault);
+}
+
+} // namespace
+
+int fuzzModLoader(const uint8_t* data, size_t size) {
+    exercise<ModSong>("MOD loader", SongFormat::Mod, data, size);
+    return 0;
+}
+
+int fuzzDsmLoader(const uint8_t* data, size_t size) {
+    exercise<DsmSong>("DSM loader", SongFormat::Dsm, data, size);
+    return 0;
+}
+
+} // namespace gf1

@@ -1,0 +1,111 @@
+// The fixtures of the seed corpora: each tag and count form, loops, empty samples, every effect.
+#include "fuzz/Seeds.h"
+
+#include "support/DsmWriter.h"
+#include "support/ModWriter.h"
+
+namespace gf1 {
+
+namespace {
+
+using test::DsmWriter;
+using test::ModWriter;
+
+std::vector<uint8_t> wave(size_t bytes, int step) {
+    std::vector<uint8_t> data(bytes);
+    for (size_t i = 0; i < bytes; ++i)
+        data[i] = uint8_t(int(i) * step);
+    return data;
+}
+
+// Notes with every MOD effect and the E sub-effects, spread over two patterns.
+ModWriter richMod() {
+    ModWriter mod(4);
+    mod.orders({0, 1, 0, 2});
+    mod.sample(1, {.data = wave(64, 5),
+                   .finetune = 3,
+                   .volume = 48,
+                   .loopStartBytes = 16,
+                   .loopLengthBytes = 32});
+    mod.sample(2, {.data = wave(32, 9), .finetune = 0x0D, .volume = 64});
+    mod.sample(4, {.data = wave(16, 17), .volume = 20, .loopLengthBytes = 2});
+    static const int periods[] = {1712, 856, 428, 214, 113, 56, 0, 1000};
+    for (int effect = 0; effect < 16; ++effect)
+        mod.cell(0, effect * 2, effect % 4, 1 + effect % 2, periods[effect % 8], effect,
+                 effect * 0x11);
+    for (int sub = 0; sub < 16; ++sub)
+        mod.cell(1, sub * 3, sub % 4, 4, periods[sub % 8], 0xE, sub << 4 | 3);
+    mod.cell(1, 62, 0, 1, 428, 0xB, 3).cell(1, 63, 1, 2, 214, 0xD, 0x10);
+    mod.cell(2, 0, 0, 31, 428, 0xF, 0x00);
+    return mod;
+}
+
+Seed mod(const std::string& name, const ModWriter& writer) {
+    return {name + ".mod", writer.bytes()};
+}
+
+Seed dsm(const std::string& name, const DsmWriter& writer) {
+    return {name + ".dsm", writer.bytes()};
+}
+
+} // namespace
+
+std::vector<Seed> modSeeds() {
+    std::vector<Seed> seeds;
+    seeds.push_back(mod("rich-4ch", richMod()));
+    for (const char* tag : {"M!K!", "FLT4", "4CHN"})
+        seeds.push_back(
+            mod(std::string("tag-") + tag, ModWriter(4).tag(tag).cell(0, 0, 3, 1, 428)));
+    for (int channels : {6, 8, 10, 16, 32})
+        seeds.push_back(mod("channels-" + std::to_string(channels),
+                            ModWriter(channels).cell(0, 1, channels - 1, 2, 214, 0xC, 0x20)));
+    seeds.push_back(mod("tag-CD81", ModWriter(8).tag("CD81")));
+    seeds.push_back(mod("tag-OKTA", ModWriter(8).tag("OKTA")));
+    seeds.push_back(mod("tag-space-9CH", ModWriter(9).tag(" 9CH")));
+
+    ModWriter hidden(4);
+    hidden.orders({0, 1}).order(127, 3).sample(2, {.data = wave(8, 1)});
+    seeds.push_back(mod("order-127-unplayed", hidden));
+
+    ModWriter gaps(4);
+    gaps.sample(1, {.data = wave(10, 3)}).sample(3, {.data = wave(6, 7), .loopLengthBytes = 4});
+    gaps.sample(31, {.data = wave(4, 11)}).trailer({0xDE, 0xAD, 0xBE, 0xEF});
+    seeds.push_back(mod("empty-samples-and-trailer", gaps));
+
+    ModWriter longest(4);
+    std::vector<int> orders;
+    for (int i = 0; i < 128; ++i)
+        orders.push_back(i % 8);
+    longest.orders(orders).cell(7, 63, 0, 1, 856, 0xB, 0);
+    seeds.push_back(mod("songlength-128", longest));
+    return seeds;
+}
+
+std::vector<Seed> dsmSeeds() {
+    std::vector<Seed> seeds;
+    DsmWriter rich(4, 3);
+    rich.orders({0, 2, 1, 2}).masterVolume(80).headerExtra(7).pan(0, 0).pan(3, 15);
+    rich.sample(
+        1, {.data = wave(64, 3), .finetune = 2, .volume = 50, .loopStart = 8, .loopLength = 40});
+    rich.sample(2,
+                {.data = wave(48, 5), .width = 16, .volume = 64, .loopStart = 0, .loopLength = 48});
+    rich.sample(3, {.data = wave(20, 13), .finetune = 15, .volume = 10});
+    // every effect number the sequencer has, 0..0x2F, on notes across the period table
+    for (int effect = 0; effect < 0x30; ++effect)
+        rich.cell(effect % 3, effect % 64, effect % 4,
+                  {uint8_t(1 + effect % 3), uint8_t(2 + 2 * (effect % 60)), uint8_t(effect),
+                   uint8_t(effect * 0x0B)});
+    seeds.push_back(dsm("rich-4ch", rich));
+
+    seeds.push_back(dsm("one-channel", DsmWriter(1, 1).cell(0, 0, 0, {1, 50, 0x0C, 0x40})));
+    seeds.push_back(dsm("channels-32", DsmWriter(32, 2).songLength(128)));
+    seeds.push_back(dsm("no-samples", DsmWriter(4, 0).orders({0, 1})));
+
+    DsmWriter many(2, 40);
+    for (int k = 1; k <= 40; k += 3)
+        many.sample(k, {.data = wave(size_t(k), k), .loopStart = 0, .loopLength = k});
+    seeds.push_back(dsm("many-samples", many));
+    return seeds;
+}
+
+} // namespace gf1

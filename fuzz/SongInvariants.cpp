@@ -1,0 +1,105 @@
+// The bounds the loaders promise to the rest of the library, checked field by field.
+#include "fuzz/SongInvariants.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gf1 {
+
+namespace {
+
+std::string at(const char* what, int index) {
+    return std::string(what) + " " + std::to_string(index);
+}
+
+std::string findSampleFault(const Sample& s, SongFormat format) {
+    if ((s.length == 0) != (s.data == nullptr)) return "data present exactly when length > 0";
+    if (s.volume > 64) return "volume above 64";
+    if (s.finetuneBase < 0 || s.finetuneBase > 15 * 60 || s.finetuneBase % 60 != 0)
+        return "finetuneBase not a row of the period table";
+    if ((s.flags & ~(SAMPLE_16BIT | SAMPLE_LOOPED)) != 0) return "flags other than 16-bit, looped";
+    if (((s.flags & SAMPLE_LOOPED) != 0) != (s.loopLength > 2)) return "looped flag vs loop length";
+    if (format == SongFormat::Mod && (s.flags & SAMPLE_16BIT) != 0) return "16-bit MOD sample";
+    if (s.cardAddress != 0) return "card address before any upload";
+    return "";
+}
+
+std::string findModCellFault(const Song& song) {
+    for (int i = 0; i < song.patternCount; ++i) {
+        const auto* cells = reinterpret_cast<const PatternCell*>(song.patterns[i]);
+        for (uint32_t c = 0; c < song.patternCells; ++c) {
+            if (cells[c].note % 2 != 0 || cells[c].note > 120) return at("note code in pattern", i);
+            if (cells[c].effect > 0x0F) return at("effect above 0xF in pattern", i);
+        }
+    }
+    return "";
+}
+
+} // namespace
+
+std::string findModelFault(const Song& song, SongFormat format) {
+    if (song.file != nullptr) return "file still open";
+    if (song.playing != 0) return "playing before play";
+    if (song.channelCount < 1 || song.channelCount > MAX_CHANNELS)
+        return "channelCount outside 1..32";
+    if (song.songLength < 1 || song.songLength > MAX_ORDERS) return "songLength outside 1..128";
+    int highest = *std::max_element(song.orders, song.orders + MAX_ORDERS);
+    if (song.patternCount != highest + 1) return "patternCount not 1 + the highest order";
+    if (song.patternBytes != song.channelCount * 256) return "patternBytes not channels * 256";
+    if (song.masterVolume < 0 || song.masterVolume > 255) return "masterVolume outside 0..255";
+    for (int j = 0; j < song.channelCount; ++j)
+        if (song.pans[j] > 15) return at("pan above 15 on channel", j);
+
+    if (song.patterns == nullptr) return "no pattern array";
+    for (int i = 0; i < song.patternCount; ++i)
+        if (song.patterns[i] == nullptr) return at("missing pattern", i);
+
+    if (song.sampleCount < 0 || song.sampleCount > 255) return "sampleCount outside 0..255";
+    if (song.sampleCount > 0 && song.samples == nullptr) return "no sample array";
+    for (int k = 0; k < song.sampleCount; ++k)
+        if (std::string fault = findSampleFault(song.samples[k], format); !fault.empty())
+            return at("sample", k + 1) + ": " + fault;
+
+    if (format == SongFormat::Mod) {
+        if (song.sampleCount != 31) return "MOD sampleCount not 31";
+        if (song.effectSet != 0) return "MOD effectSet not 0";
+        if (song.masterVolume != 255) return "MOD masterVolume not 255";
+        if (song.patternCells != uint32_t(song.channelCount) * ROWS_PER_PATTERN)
+            return "patternCells not channels * 64";
+        return findModCellFault(song);
+    }
+    if (song.effectSet != 1) return "DSM effectSet not 1";
+    return "";
+}
+
+std::string findCopyFault(const Song& a, const Song& b) {
+    if (a.patternBytes != b.patternBytes || a.patternCells != b.patternCells ||
+        a.patternCount != b.patternCount || a.channelCount != b.channelCount ||
+        a.sampleCount != b.sampleCount || a.songLength != b.songLength ||
+        a.masterVolume != b.masterVolume || a.effectSet != b.effectSet || a.playing != b.playing)
+        return "counts differ";
+    if (std::memcmp(a.orders, b.orders, sizeof a.orders) != 0) return "orders differ";
+    if (std::memcmp(a.pans, b.pans, sizeof a.pans) != 0) return "pans differ";
+    if (b.file != nullptr) return "copy holds a file";
+    if (b.patterns == nullptr || (a.sampleCount > 0 && b.samples == nullptr))
+        return "copy has no arrays";
+    for (int i = 0; i < a.patternCount; ++i) {
+        if (a.patterns[i] == b.patterns[i]) return at("pattern shared, not copied:", i);
+        if (std::memcmp(a.patterns[i], b.patterns[i], size_t(a.patternBytes)) != 0)
+            return at("pattern bytes differ:", i);
+    }
+    for (int k = 0; k < a.sampleCount; ++k) {
+        const Sample& s = a.samples[k];
+        const Sample& t = b.samples[k];
+        if (s.length != t.length || s.loopStart != t.loopStart || s.loopLength != t.loopLength ||
+            s.finetuneBase != t.finetuneBase || s.volume != t.volume || s.flags != t.flags ||
+            s.period != t.period || s.tag != t.tag || s.cardAddress != t.cardAddress)
+            return at("sample fields differ:", k + 1);
+        if (s.length == 0) continue;
+        if (t.data == nullptr || t.data == s.data) return at("sample data not copied:", k + 1);
+        if (std::memcmp(s.data, t.data, s.length) != 0) return at("sample data differ:", k + 1);
+    }
+    return "";
+}
+
+} // namespace gf1

@@ -1,0 +1,75 @@
+// Every seed and every kept fault input through the fuzz target bodies, with this build's
+// sanitizers: a fault the fuzzer once found stays found. A body aborts with its reason.
+#include "fuzz/LoaderEntry.h"
+#include "fuzz/Seeds.h"
+#include "support/LoadSong.h"
+#include "support/TempFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace gf1::test {
+namespace {
+
+using Entry = int (*)(const uint8_t*, size_t);
+
+struct Target {
+    const char* name; // also the folder of its kept inputs under fuzz/crashes/
+    Entry entry;
+};
+
+constexpr Target targets[] = {
+    {"fuzz_mod_loader", fuzzModLoader},
+    {"fuzz_dsm_loader", fuzzDsmLoader},
+};
+
+void replay(Entry entry, const std::vector<uint8_t>& bytes) {
+    entry(bytes.data(), bytes.size());
+}
+
+// A seed that doesn't load would start the fuzzer off on the error paths only.
+TEST(FuzzReplay, FixtureSeedsLoadAndKeepTheModel) {
+    for (const Seed& seed : modSeeds()) {
+        SCOPED_TRACE(seed.name);
+        EXPECT_EQ(loadModBytes(seed.bytes).result, SND_OK);
+        replay(fuzzModLoader, seed.bytes);
+    }
+    for (const Seed& seed : dsmSeeds()) {
+        SCOPED_TRACE(seed.name);
+        EXPECT_EQ(loadDsmBytes(seed.bytes).result, SND_OK);
+        replay(fuzzDsmLoader, seed.bytes);
+    }
+}
+
+TEST(FuzzReplay, CorpusSeeds) {
+    for (const std::string& path : corpusFiles()) {
+        SCOPED_TRACE(path);
+        replay(fuzzModLoader, readWholeFile(path));
+    }
+}
+
+TEST(FuzzReplay, KeptInputsOfEveryTarget) {
+    std::filesystem::path root = GF1PLAY_FUZZ_DIR "/crashes";
+    if (!std::filesystem::exists(root)) return;
+    for (const auto& folder : std::filesystem::directory_iterator(root)) {
+        if (!folder.is_directory()) continue;
+        std::string name = folder.path().filename().string();
+        const Target* target = nullptr;
+        for (const Target& t : targets)
+            if (name == t.name) target = &t;
+        // inputs of a target this test doesn't know would silently never run again
+        if (target == nullptr) {
+            ADD_FAILURE() << "no fuzz body for " << folder.path();
+            continue;
+        }
+        for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+            if (!file.is_regular_file()) continue;
+            SCOPED_TRACE(file.path().string());
+            replay(target->entry, readWholeFile(file.path().string()));
+        }
+    }
+}
+
+} // namespace
+} // namespace gf1::test
