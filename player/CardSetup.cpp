@@ -12,7 +12,7 @@ MachineConfig machineConfigFor(const CardSetup& setup) {
     config.irq = setup.irq;
     config.dma = setup.dma;
     config.memoryKb = uint32_t(setup.memoryKb);
-    (void)setup.fitted; // PENDING
+    config.cardFitted = setup.fitted;
     return config;
 }
 

@@ -1,0 +1,108 @@
+// The software PC: the UltraSound card at its base port, the 8259 pair, the interrupt flag and
+// vector table, and a clock that advances only as the card renders frames, so a port access
+// always finds the card rendered up to now. Offline, one thread renders and the interrupts it
+// delivers run on it; live, an audio thread renders while the foreground touches ports from its
+// own thread.
+#pragma once
+
+#include "emu/CpuInterruptFlag.h"
+#include "emu/InterruptControllers.h"
+#include "emu/SpinLock.h"
+#include "emu/VectorTable.h"
+#include "emu/gf1/GusCard.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace gf1 {
+
+struct MachineConfig {
+    uint16_t basePort = 0x220;
+    int irq = 11; // what ULTRASND announces; the driver programs the card's latch
+    int dma = 1;
+    uint32_t memoryKb = 1024; // 256, 512, 768 or 1024 (rounded down to whole 256 KB banks)
+    bool cardFitted = true;   // false: a PC with no UltraSound, its ports answer nothing
+};
+
+class Machine {
+public:
+    explicit Machine(const MachineConfig& config = {});
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    const MachineConfig& config() const { return config_; }
+    // The ULTRASND value of a PC with this card: "220,1,1,11,11".
+    std::string ultrasnd() const;
+
+    // x86 port I/O. The card answers at its base port, the 8259s at 0x20/0x21 and 0xA0/0xA1;
+    // other ports read 0xFF and ignore writes. A write may deliver an interrupt before it
+    // returns, on the calling thread, when the interrupt flag is set for it.
+    uint8_t in8(uint16_t port);
+    uint16_t in16(uint16_t port);
+    void out8(uint16_t port, uint8_t value);
+    void out16(uint16_t port, uint16_t value);
+
+    // The processor's interrupt flag (pushf; cli / popf). Restoring it delivers what waited.
+    uint32_t saveAndDisableInterrupts() { return flag_.saveAndDisable(); }
+    void restoreInterrupts(uint32_t savedFlags) {
+        if (flag_.restore(savedFlags)) deliverInterrupts();
+    }
+    bool interruptsEnabled() const { return flag_.enabled(); }
+
+    InterruptVector getVector(uint8_t vector);
+    void setVector(uint8_t vector, InterruptVector entry);
+
+    // Renders frames of interleaved 16-bit stereo and delivers each interrupt at the frame it
+    // falls on: the handler runs on the calling thread with the interrupt flag held, and the
+    // render waits for a foreground bracket to end before it does so.
+    void render(int16_t* interleavedStereo, size_t frames);
+
+    uint64_t frame() const { return frame_.load(std::memory_order_relaxed); }
+    uint64_t ticks();
+    double frameRateHz();
+    // The frame rate rounded down to whole hertz, for files.
+    uint32_t wholeFrameRateHz();
+    uint64_t interruptsDelivered() const { return delivered_.load(std::memory_order_relaxed); }
+
+    // Direct views for tests and benchmarks, only while no other thread uses the machine.
+    GusCard& card() { return card_; }
+    InterruptControllers& interruptControllers() { return controllers_; }
+
+private:
+    bool cardAt(uint16_t port) const { return config_.cardFitted && card_.decodes(port); }
+    bool cardDataPort16(uint16_t port) const {
+        return config_.cardFitted && card_.isDataPort16(port);
+    }
+    // Brings the 8259 inputs in line with the board's output; true if a request is waiting.
+    bool syncLine() {
+        if (card_.irqNumber() == lineIrq_ && card_.irqLevel() == lineHigh_) return requestWaiting_;
+        return lineChanged();
+    }
+    bool lineChanged();
+    // After any change to the controllers: is a request waiting for the processor?
+    void refreshRequest();
+    void deliverInterrupts() {
+        if (requestHint_.load(std::memory_order_relaxed)) deliverWaiting();
+    }
+    void deliverWaiting();
+
+    MachineConfig config_;
+    GusCard card_;
+    InterruptControllers controllers_;
+    VectorTable vectors_;
+    CpuInterruptFlag flag_;
+    SpinLock lock_; // card, controllers, vectors
+    int lineIrq_ = 0;
+    bool lineHigh_ = false;
+    bool requestWaiting_ = false;
+    // The same, readable without the lock: a thread that sees it clear late is not the one that
+    // must deliver, since whoever raised the request checks again itself.
+    std::atomic<bool> requestHint_{false};
+    std::atomic<uint64_t> frame_{0};
+    std::atomic<uint64_t> delivered_{0};
+};
+
+} // namespace gf1

@@ -1,0 +1,31 @@
+// The card's DRAM: 20-bit byte addresses, 256 KB to 1 MB fitted (the GF1 hardware notes, section
+// 4).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace gf1 {
+
+class CardMemory {
+public:
+    static constexpr uint32_t kAddressSpace = 0x100000; // 1 MB
+    static constexpr uint32_t kBankBytes = 0x40000;     // 256 KB per bank
+
+    // fittedBytes is rounded down to whole banks and limited to 1 MB.
+    explicit CardMemory(uint32_t fittedBytes);
+
+    uint32_t fittedBytes() const { return fitted_; }
+    uint8_t read(uint32_t address) const { return bytes_[address & (kAddressSpace - 1)]; }
+    void write(uint32_t address, uint8_t value);
+
+    // The whole address space plus one guard byte that mirrors byte 0, so the voice engine can
+    // read the byte after any address without wrapping it. Unfitted memory reads 0xFF.
+    const uint8_t* data() const { return bytes_.data(); }
+
+private:
+    uint32_t fitted_;
+    std::vector<uint8_t> bytes_;
+};
+
+} // namespace gf1

@@ -1,0 +1,278 @@
+// The GF1 register file, its data ports and reports, the reset rules and the render loop
+// (the GF1 hardware notes, sections 1 to 6).
+#include "emu/gf1/Gf1Chip.h"
+
+#include "emu/BaseClock.h"
+#include "emu/gf1/VoiceKernels.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace gf1 {
+
+using namespace voicebits;
+
+namespace {
+
+// The write form of voice control and ramp control: bit 7 stays pending only when bits 7 and 5
+// are both written as 1, and a write never sets it.
+uint8_t controlWrite(uint8_t old, uint8_t value) {
+    uint8_t keep = (value & 0xA0) == 0xA0 ? (old & kIrqPending) : 0;
+    return static_cast<uint8_t>((value & 0x7F) | keep);
+}
+
+// Address registers: high bits 12..0 = address bits 19..7, low bits 15..0 = address bits 6..0
+// and the fraction; start and end keep only four fraction bits.
+uint32_t withHigh(uint32_t accumulator, uint16_t value) {
+    return (accumulator & 0xFFFF) | (static_cast<uint32_t>(value & 0x1FFF) << 16);
+}
+uint32_t withLow(uint32_t accumulator, uint16_t value) {
+    return (accumulator & ~uint32_t{0xFFFF}) | value;
+}
+
+} // namespace
+
+Gf1Chip::Gf1Chip(uint32_t memoryBytes)
+    : memory_(memoryBytes), scratch_(std::make_unique<VoiceScratch>()),
+      mixLeft_(std::make_unique<int32_t[]>(kRenderBlockFrames)),
+      mixRight_(std::make_unique<int32_t[]>(kRenderBlockFrames)) {}
+
+void Gf1Chip::writeDataLow(uint8_t value) {
+    latchedLow_ = value;
+    bus_ = value;
+}
+
+void Gf1Chip::writeDataHigh(uint8_t value) {
+    bus_ = value;
+    if (isWide(registerSelect_))
+        writeRegister16(registerSelect_, static_cast<uint16_t>(latchedLow_ | (value << 8)));
+    else
+        writeRegister8(registerSelect_, value);
+}
+
+void Gf1Chip::writeData16(uint16_t value) {
+    latchedLow_ = static_cast<uint8_t>(value);
+    bus_ = static_cast<uint8_t>(value >> 8);
+    if (isWide(registerSelect_)) {
+        writeRegister16(registerSelect_, value);
+        return;
+    }
+    // Decision of the hardware notes: an 8-bit voice register takes the high byte, an 8-bit
+    // global register ignores a 16-bit write.
+    if (registerSelect_ <= 0x0D) writeRegister8(registerSelect_, static_cast<uint8_t>(value >> 8));
+}
+
+uint8_t Gf1Chip::readDataLow() {
+    ReadForm form = readRegister(registerSelect_);
+    if (form.exists) bus_ = static_cast<uint8_t>(form.value);
+    return bus_;
+}
+
+uint8_t Gf1Chip::readDataHigh() {
+    ReadForm form = readRegister(registerSelect_);
+    if (form.exists) bus_ = static_cast<uint8_t>(form.wide ? form.value >> 8 : form.value);
+    return bus_;
+}
+
+uint16_t Gf1Chip::readData16() {
+    ReadForm form = readRegister(registerSelect_);
+    if (!form.exists) return static_cast<uint16_t>(bus_ * 0x0101);
+    if (form.wide) {
+        bus_ = static_cast<uint8_t>(form.value >> 8);
+        return form.value;
+    }
+    bus_ = static_cast<uint8_t>(form.value);
+    return static_cast<uint16_t>(bus_ * 0x0101);
+}
+
+void Gf1Chip::writeRegister8(uint8_t reg, uint8_t value) {
+    Voice& voice = selectedVoice();
+    switch (reg) {
+    case 0x00: // voice control
+        voice.control = controlWrite(voice.control, value);
+        refreshPending();
+        return;
+    case 0x06: voice.rampRate = value; return;   // ramp rate
+    case 0x07: voice.rampStart = value; return;  // ramp start
+    case 0x08: voice.rampEnd = value; return;    // ramp end
+    case 0x0C: voice.pan = value & 0x0F; return; // pan
+    case 0x0D: {                                 // ramp control
+        bool wasRamping = voice.ramping();
+        voice.rampControl = controlWrite(voice.rampControl, value);
+        // A ramp counts its 8^R frames from the write that starts it.
+        if (!wasRamping && voice.ramping()) voice.rampPhase = 0;
+        refreshPending();
+        return;
+    }
+    case 0x0E: activeVoices_ = value; return;           // active voices
+    case 0x41: dmaControl_ = value & 0xBF; return;      // DRAM DMA control; bit 6 is read-only
+    case 0x44: dramHigh_ = value; return;               // DRAM address bits 19..16
+    case 0x45: timers_.writeControl(value); return;     // timer control
+    case 0x46: timers_.writeReload(0, value); return;   // timer 1 reload
+    case 0x47: timers_.writeReload(1, value); return;   // timer 2 reload
+    case 0x49: samplingControl_ = value & 0xBF; return; // sampling control
+    case 0x4C: writeReset(value); return;               // reset
+    default: return;                                    // no such register, or a read-only one
+    }
+}
+
+void Gf1Chip::writeRegister16(uint8_t reg, uint16_t value) {
+    Voice& voice = selectedVoice();
+    switch (reg) {
+    case 0x01: voice.frequency = value; return;                            // frequency control
+    case 0x02: voice.start = withHigh(voice.start, value); return;         // start high
+    case 0x03: voice.start = withLow(voice.start, value & 0xFFE0); return; // start low
+    case 0x04: voice.end = withHigh(voice.end, value); return;             // end high
+    case 0x05: voice.end = withLow(voice.end, value & 0xFFE0); return;     // end low
+    case 0x09: voice.volume = value >> 4; return;                          // current volume
+    case 0x0A: voice.position = withHigh(voice.position, value); return;   // position high
+    case 0x0B: voice.position = withLow(voice.position, value); return;    // position low
+    case 0x43: dramLow_ = value; return; // DRAM address bits 15..0
+    default: return;
+    }
+}
+
+Gf1Chip::ReadForm Gf1Chip::readRegister(uint8_t reg) {
+    const Voice& voice = selectedVoice();
+    switch (reg) {
+    case 0x80: return {true, false, voice.control};                              // voice control
+    case 0x81: return {true, true, voice.frequency};                             // frequency
+    case 0x82: return {true, true, static_cast<uint16_t>(voice.start >> 16)};    // start high
+    case 0x83: return {true, true, static_cast<uint16_t>(voice.start)};          // start low
+    case 0x84: return {true, true, static_cast<uint16_t>(voice.end >> 16)};      // end high
+    case 0x85: return {true, true, static_cast<uint16_t>(voice.end)};            // end low
+    case 0x86: return {true, false, voice.rampRate};                             // ramp rate
+    case 0x87: return {true, false, voice.rampStart};                            // ramp start
+    case 0x88: return {true, false, voice.rampEnd};                              // ramp end
+    case 0x89: return {true, true, static_cast<uint16_t>(voice.volume << 4)};    // volume
+    case 0x8A: return {true, true, static_cast<uint16_t>(voice.position >> 16)}; // position high
+    case 0x8B: return {true, true, static_cast<uint16_t>(voice.position)};       // position low
+    case 0x8C: return {true, false, voice.pan};                                  // pan
+    case 0x8D: return {true, false, voice.rampControl};                          // ramp control
+    case 0x8E: return {true, false, static_cast<uint8_t>((activeVoices_ & 0x1F) | 0xE0)}; // voices
+    case 0x0F: // IRQ source
+    case 0x8F:
+        return {true, false, consumeReport()}; // IRQ source
+    // No DMA transfer and no sampling ever run, so their pending bits (bit 6) stay clear.
+    case 0x41: return {true, false, dmaControl_};       // DRAM DMA control
+    case 0x45: return {true, false, timers_.control()}; // timer control
+    case 0x49: return {true, false, samplingControl_};  // sampling control
+    case 0x4C: return {true, false, reset_};            // reset
+    default: return {};
+    }
+}
+
+void Gf1Chip::writeReset(uint8_t value) {
+    // While held in reset, and on the write that leaves it, bits 1 and 2 cannot be set.
+    value &= (reset_ & 0x01) ? 0x07 : 0x01;
+    reset_ = value;
+    if (value & 0x01) return;
+    // Held in reset: timers stopped, DMA control, the voice IRQ latch, every pending flag and
+    // the enables cleared; the voice registers stay as they are.
+    timers_.reset();
+    dmaControl_ = 0;
+    samplingControl_ = 0;
+    lastReportVoice_ = 0;
+    for (Voice& voice : voices_) {
+        voice.control &= static_cast<uint8_t>(~kIrqPending);
+        voice.rampControl &= static_cast<uint8_t>(~kIrqPending);
+    }
+    wavePending_ = 0;
+    rampPending_ = 0;
+}
+
+void Gf1Chip::writeTimerData(uint8_t value) {
+    // A chip held in reset keeps its timers stopped.
+    if (!(reset_ & 0x01)) return;
+    timers_.writeData(value);
+}
+
+uint8_t Gf1Chip::consumeReport() {
+    uint32_t pending = wavePending_ | rampPending_;
+    if (pending == 0) return static_cast<uint8_t>(0xE0 | lastReportVoice_);
+    // The lowest-numbered pending voice; bits 7 and 6 are 0 for a pending wave / ramp IRQ.
+    uint32_t index = static_cast<uint32_t>(std::countr_zero(pending));
+    uint32_t bit = 1u << index;
+    uint8_t report = static_cast<uint8_t>(0x20 | index);
+    if (!(wavePending_ & bit)) report |= 0x80;
+    if (!(rampPending_ & bit)) report |= 0x40;
+    voices_[index].control &= static_cast<uint8_t>(~kIrqPending);
+    voices_[index].rampControl &= static_cast<uint8_t>(~kIrqPending);
+    wavePending_ &= ~bit;
+    rampPending_ &= ~bit;
+    lastReportVoice_ = static_cast<uint8_t>(index);
+    return report;
+}
+
+void Gf1Chip::refreshPending() {
+    uint32_t wave = 0;
+    uint32_t ramp = 0;
+    for (uint32_t i = 0; i < kVoices; ++i) {
+        if (voices_[i].control & kIrqPending) wave |= 1u << i;
+        if (voices_[i].rampControl & kIrqPending) ramp |= 1u << i;
+    }
+    wavePending_ = wave;
+    rampPending_ = ramp;
+}
+
+uint8_t Gf1Chip::irqStatus() const {
+    uint8_t status = 0;
+    if (timers_.irqFlags() & 0x01) status |= 0x04; // timer 1
+    if (timers_.irqFlags() & 0x02) status |= 0x08; // timer 2
+    if (reset_ & 0x04) {                           // voice reports only with the master enable
+        if (wavePending_) status |= 0x20;
+        if (rampPending_) status |= 0x40;
+    }
+    return status;
+}
+
+uint32_t Gf1Chip::framesUntilLineRises(uint32_t limit) const {
+    if (limit == 0 || lineHigh()) return limit;
+    uint32_t frames = limit;
+    uint64_t irqTick = timers_.nextIrqTick();
+    if (irqTick != Gf1Timers::kNever) {
+        // The overflow is seen at the end of the frame it falls in.
+        uint64_t length = frameTicks(activeVoices());
+        uint64_t untilIrq = (irqTick - ticks_ + length - 1) / length;
+        frames = static_cast<uint32_t>(std::clamp<uint64_t>(untilIrq, 1, frames));
+    }
+    if (!(reset_ & 0x01) || !(reset_ & 0x04)) return frames;
+    for (uint32_t i = 0; i < activeVoices(); ++i) {
+        const Voice& voice = voices_[i];
+        if (voice.control & kIrqEnable) {
+            if (uint32_t at = framesToWaveEnd(voice, frames)) frames = at;
+        }
+        if (voice.rampControl & kIrqEnable) {
+            if (uint32_t at = framesToRampEnd(voice, frames)) frames = at;
+        }
+    }
+    return frames;
+}
+
+void Gf1Chip::render(int16_t* out, uint32_t frames) {
+    int32_t* left = mixLeft_.get();
+    int32_t* right = mixRight_.get();
+    while (frames > 0) {
+        uint32_t block = std::min(frames, kRenderBlockFrames);
+        std::fill_n(left, block, 0);
+        std::fill_n(right, block, 0);
+        // Only voices 0..N-1 are processed; the others are frozen. A chip in reset runs none.
+        if (reset_ & 0x01) {
+            for (uint32_t i = 0; i < activeVoices(); ++i)
+                renderVoice(voices_[i], memory_.data(), block, *scratch_, left, right);
+            refreshPending();
+        }
+        // The DAC saturates the wide sums once per frame; 0x4C bit 1 = 0 silences it.
+        if (reset_ & 0x02) {
+            saturateStereo(left, right, block, out);
+        } else {
+            std::fill_n(out, 2 * block, int16_t{0});
+        }
+        ticks_ += block * frameTicks(activeVoices());
+        timers_.advanceTo(ticks_);
+        out += 2 * block;
+        frames -= block;
+    }
+}
+
+} // namespace gf1

@@ -1,0 +1,114 @@
+// The GF1 chip: register file, card memory, 32 voices, timers, voice IRQ reports and the chip's
+// interrupt line (the GF1 hardware notes, sections 1 to 6). The board around it (GusCard) decodes
+// the ports and routes the line.
+#pragma once
+
+#include "emu/gf1/CardMemory.h"
+#include "emu/gf1/Gf1Timers.h"
+#include "emu/gf1/Voice.h"
+#include "emu/gf1/VoiceEngine.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace gf1 {
+
+class Gf1Chip {
+public:
+    static constexpr uint32_t kVoices = 32;
+
+    explicit Gf1Chip(uint32_t memoryBytes);
+
+    // 3X2 voice select and 3X3 register select: they read back the last value written.
+    void writeVoiceSelect(uint8_t value) { voiceSelect_ = value; }
+    uint8_t voiceSelect() const { return voiceSelect_; }
+    void writeRegisterSelect(uint8_t value) { registerSelect_ = value; }
+    uint8_t registerSelect() const { return registerSelect_; }
+    // 3X4 and 3X5 data ports.
+    void writeDataLow(uint8_t value);
+    void writeDataHigh(uint8_t value);
+    void writeData16(uint16_t value);
+    uint8_t readDataLow();
+    uint8_t readDataHigh();
+    uint16_t readData16();
+    // 3X7: one byte at the address in 0x43/0x44, no auto-increment.
+    void writeDram(uint8_t value) { memory_.write(dramAddress(), value); }
+    uint8_t readDram() const { return memory_.read(dramAddress()); }
+
+    // B+6 IRQ status; B+8/B+9 timer interface.
+    uint8_t irqStatus() const;
+    void writeTimerIndex(uint8_t value) { timers_.writeIndex(value); }
+    void writeTimerData(uint8_t value);
+    uint8_t timerStatus() const { return timers_.status(); }
+    uint8_t timerData() const { return timers_.data(); }
+
+    // High while any enabled source is pending (section 6).
+    bool lineHigh() const {
+        return timers_.irqFlags() != 0 || ((reset_ & 0x04) && (wavePending_ | rampPending_) != 0);
+    }
+    // The number of frames (1..limit) to render before the line may rise: the caller renders
+    // that many, then looks at the line. While the line is high nothing new can raise it.
+    uint32_t framesUntilLineRises(uint32_t limit) const;
+    // Renders frames as interleaved stereo and advances the chip's time.
+    void render(int16_t* interleavedStereo, uint32_t frames);
+
+    uint32_t activeVoices() const { return (activeVoices_ & 0x1F) + 1u; }
+    uint64_t ticks() const { return ticks_; }
+    // 617 400 / N frames per second (section 3).
+    double frameRateHz() const { return 617400.0 / activeVoices(); }
+
+    // Direct views for tests and benchmarks; the driver sees only the ports.
+    const Voice& voice(uint32_t index) const { return voices_[index]; }
+    Voice& voice(uint32_t index) { return voices_[index]; }
+    const CardMemory& memory() const { return memory_; }
+    CardMemory& memory() { return memory_; }
+
+private:
+    struct ReadForm {
+        bool exists = false;
+        bool wide = false;
+        uint16_t value = 0;
+    };
+
+    // The 16-bit registers: 0x01-0x05, 0x09-0x0B and 0x43.
+    static bool isWide(uint8_t reg) {
+        constexpr uint32_t kWideVoiceRegisters = 0x0E3E; // bit n: register n
+        return reg == 0x43 || (reg < 16 && ((kWideVoiceRegisters >> reg) & 1));
+    }
+    Voice& selectedVoice() { return voices_[voiceSelect_ & 0x1F]; }
+    uint32_t dramAddress() const {
+        return (static_cast<uint32_t>(dramHigh_ & 0x0F) << 16) | dramLow_;
+    }
+
+    void writeRegister8(uint8_t reg, uint8_t value);
+    void writeRegister16(uint8_t reg, uint16_t value);
+    ReadForm readRegister(uint8_t reg);
+    void writeReset(uint8_t value);
+    uint8_t consumeReport();
+    void refreshPending();
+
+    CardMemory memory_;
+    std::array<Voice, kVoices> voices_{};
+    Gf1Timers timers_;
+    std::unique_ptr<VoiceScratch> scratch_;
+    std::unique_ptr<int32_t[]> mixLeft_;
+    std::unique_ptr<int32_t[]> mixRight_;
+
+    uint8_t voiceSelect_ = 0;
+    uint8_t registerSelect_ = 0;
+    uint8_t latchedLow_ = 0;
+    uint8_t bus_ = 0; // the last byte on the chip's data bus
+    uint16_t dramLow_ = 0;
+    uint8_t dramHigh_ = 0;
+    uint8_t activeVoices_ = 0xCD; // 14 voices
+    uint8_t dmaControl_ = 0;
+    uint8_t samplingControl_ = 0;
+    uint8_t reset_ = 0; // held in reset until a driver starts the chip
+    uint8_t lastReportVoice_ = 0;
+    uint32_t wavePending_ = 0; // bit n: voice n's wave IRQ (bit 7 of 0x80)
+    uint32_t rampPending_ = 0; // bit n: voice n's ramp IRQ (bit 7 of 0x8D)
+    uint64_t ticks_ = 0;
+};
+
+} // namespace gf1

@@ -1,0 +1,75 @@
+// Port decoding, mix control and the latches of the UltraSound board (the GF1 hardware notes,
+// sections 1, 6 and 7).
+#include "emu/gf1/GusCard.h"
+
+#include <algorithm>
+
+namespace gf1 {
+
+GusCard::GusCard(uint16_t basePort, uint32_t memoryBytes) : chip_(memoryBytes), base_(basePort) {
+    routeIrq();
+}
+
+uint8_t GusCard::read(uint16_t port) {
+    switch (static_cast<uint16_t>(port - base_)) {
+    case 0x006: return chip_.irqStatus();      // IRQ status
+    case 0x008: return chip_.timerStatus();    // timer control / status
+    case 0x009: return chip_.timerData();      // timer data: the last byte written
+    case 0x102: return chip_.voiceSelect();    // voice select
+    case 0x103: return chip_.registerSelect(); // register select
+    case 0x104: return chip_.readDataLow();    // data low
+    case 0x105: return chip_.readDataHigh();   // data high
+    case 0x107: return chip_.readDram();       // DRAM data
+    default: return 0xFF;                      // mix control and the latches are write-only
+    }
+}
+
+void GusCard::write(uint16_t port, uint8_t value) {
+    // The board sees only writes to its own ports; any of them closes the latch window.
+    bool latchWindow = latchWindow_;
+    latchWindow_ = false;
+    switch (static_cast<uint16_t>(port - base_)) {
+    case 0x000: // mix control
+        mixControl_ = value;
+        latchWindow_ = true;
+        routeIrq();
+        return;
+    case 0x006: return;                               // IRQ status ignores writes
+    case 0x008: chip_.writeTimerIndex(value); return; // timer control
+    case 0x009: chip_.writeTimerData(value); return;  // timer data
+    case 0x00B:                                       // IRQ / DMA latch
+        if (!latchWindow) return;
+        if (mixControl_ & 0x40)
+            irqLatch_ = value;
+        else
+            dmaLatch_ = value;
+        routeIrq();
+        return;
+    case 0x00F: registerControl_ = value; return;         // register control: stored only
+    case 0x102: chip_.writeVoiceSelect(value); return;    // voice select
+    case 0x103: chip_.writeRegisterSelect(value); return; // register select
+    case 0x104: chip_.writeDataLow(value); return;        // data low
+    case 0x105: chip_.writeDataHigh(value); return;       // data high
+    case 0x107: chip_.writeDram(value); return;           // DRAM data
+    default: return;
+    }
+}
+
+void GusCard::writeData16(uint16_t value) {
+    latchWindow_ = false;
+    chip_.writeData16(value);
+}
+
+void GusCard::routeIrq() {
+    // Until mix-control bit 3 enables the latches the board drives no line.
+    static constexpr int kIrqOfCode[8] = {0, 2, 5, 3, 7, 11, 12, 15};
+    routedIrq_ = (mixControl_ & 0x08) ? kIrqOfCode[irqLatch_ & 0x07] : 0;
+}
+
+void GusCard::render(int16_t* out, uint32_t frames) {
+    chip_.render(out, frames);
+    // Mix-control bit 1: line out disabled.
+    if (mixControl_ & 0x02) std::fill_n(out, 2 * static_cast<size_t>(frames), int16_t{0});
+}
+
+} // namespace gf1

@@ -1,0 +1,379 @@
+// The voice engine: per-voice block rendering between events. A block runs to the next end
+// test that fires and to the next ramp end, so the inner loops carry no tests: positions and
+// volumes are affine in the frame number in between. Facts from the GF1 hardware notes,
+// section 3.
+#include "emu/gf1/VoiceEngine.h"
+
+#include "emu/gf1/VoiceKernels.h"
+#include "emu/gf1/VolumeLaw.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace gf1 {
+
+using namespace voicebits;
+
+static_assert(std::endian::native == std::endian::little, "card memory words are little-endian");
+
+namespace {
+
+constexpr uint32_t kAddressMask = 0xFFFFF;
+constexpr uint64_t kPositionSpan = uint64_t{1} << 29;
+constexpr uint32_t kRegionWords = 0x20000; // a 16-bit voice's word addresses wrap in 128 K words
+
+// --- Fetching samples ---------------------------------------------------------------------
+
+// 16-bit data: the voice's addresses count words inside one 256 KB bank.
+inline uint32_t wordByte(uint32_t address) {
+    return (address & 0xC0000) | ((address & 0x1FFFF) << 1);
+}
+
+inline int32_t fetch16(const uint8_t* memory, uint32_t address) {
+    int16_t word;
+    std::memcpy(&word, memory + wordByte(address), sizeof word);
+    return word;
+}
+
+// Interpolation always reads s[a] and s[a + 1], each product truncated on its own. For 8-bit
+// data s = byte << 8, so both products are exact and the sum simplifies.
+inline int32_t mix8(int32_t first, int32_t second, int32_t weight) {
+    return first * 256 + (second - first) * weight;
+}
+inline int32_t mix16(int32_t first, int32_t second, int32_t weight) {
+    return ((first * (256 - weight)) >> 8) + ((second * weight) >> 8);
+}
+inline int32_t weightOf(uint32_t position) {
+    return static_cast<int32_t>((position >> 1) & 0xFF);
+}
+
+inline int32_t interpolate8(const uint8_t* memory, uint32_t position) {
+    uint32_t address = position >> 9;
+    return mix8(static_cast<int8_t>(memory[address]), static_cast<int8_t>(memory[address + 1]),
+                weightOf(position)); // memory[0x100000] is the guard byte
+}
+
+inline int32_t interpolate16(const uint8_t* memory, uint32_t position) {
+    uint32_t address = position >> 9;
+    return mix16(fetch16(memory, address), fetch16(memory, (address + 1) & kAddressMask),
+                 weightOf(position));
+}
+
+inline uint32_t stepped(uint32_t position, uint32_t distance, bool backward) {
+    return (backward ? position - distance : position + distance) & kPositionMask;
+}
+
+// Any run: every frame wraps its position and maps its addresses.
+void fetchAnyRun(const Voice& voice, const uint8_t* memory, uint32_t frames, int16_t* out) {
+    bool backward = voice.backward();
+    bool data16 = (voice.control & kData16) != 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        uint32_t at = stepped(voice.position, i * voice.increment(), backward);
+        out[i] =
+            static_cast<int16_t>(data16 ? interpolate16(memory, at) : interpolate8(memory, at));
+    }
+}
+
+void fetchRun(const Voice& voice, const uint8_t* memory, uint32_t frames, int16_t* out) {
+    uint32_t increment = voice.increment();
+    uint32_t position = voice.position;
+    // The fast loops compute whole groups of frames; the positions of the extra ones must also
+    // stay clear of the accumulator's wrap.
+    uint32_t computed = (frames + kFetchGroup - 1) / kFetchGroup * kFetchGroup;
+    uint64_t distance = uint64_t{computed - 1} * increment;
+    bool backward = voice.backward();
+    if (backward ? position < distance : position + distance >= kPositionSpan)
+        return fetchAnyRun(voice, memory, frames, out);
+    uint32_t last = static_cast<uint32_t>(backward ? position - distance : position + distance);
+    int32_t step = backward ? -static_cast<int32_t>(increment) : static_cast<int32_t>(increment);
+    if (!(voice.control & kData16)) return fetchRun8(memory, position, step, frames, out);
+    uint32_t low = std::min(position, last) >> 9;
+    uint32_t high = (std::max(position, last) >> 9) + 1;
+    if (low / kRegionWords != high / kRegionWords) return fetchAnyRun(voice, memory, frames, out);
+    uint32_t region = low & ~(kRegionWords - 1);
+    uint32_t offset = wordByte(region) - 2 * region; // modulo 2^32
+    fetchRun16(memory, offset, position, step, frames, out);
+}
+
+// --- The end test ------------------------------------------------------------------------
+
+// The strict end test: forward past the end, backward below the start.
+inline bool beyondLimit(const Voice& voice, uint32_t position) {
+    return voice.backward() ? position < voice.start : position > voice.end;
+}
+
+// What the chip does when the end test fires; `before` is the position before the step.
+void applyWaveEnd(Voice& voice, uint32_t before, uint32_t crossed) {
+    bool backward = voice.backward();
+    if (voice.control & kIrqEnable) voice.control |= kIrqPending;
+    if (voice.control & kLoop) {
+        if (voice.control & kBidirectional) {
+            voice.control ^= kBackward;
+            voice.position = backward ? voice.start + (voice.start - crossed)
+                                      : voice.end - (crossed - voice.end);
+        } else {
+            voice.position = backward ? voice.end - (voice.start - crossed)
+                                      : voice.start + (crossed - voice.end);
+        }
+        voice.position &= kPositionMask;
+    } else if (voice.rampControl & kRollover) {
+        voice.position = crossed;
+    } else {
+        voice.control |= kStopped;
+        voice.position = before;
+    }
+}
+
+// A halted voice does not move but still runs the end test on its position.
+inline void haltedEndTest(Voice& voice) {
+    if ((voice.control & kIrqEnable) && beyondLimit(voice, voice.position))
+        voice.control |= kIrqPending;
+}
+
+// Samples of the frames, moving the voice on as the frames pass.
+void fetchSamples(Voice& voice, const uint8_t* memory, uint32_t frames, int16_t* samples) {
+    uint32_t done = 0;
+    while (done < frames) {
+        if (!voice.moving()) {
+            std::fill_n(samples + done, frames - done,
+                        static_cast<int16_t>(sampleAt(voice, memory)));
+            haltedEndTest(voice);
+            return;
+        }
+        uint32_t remaining = frames - done;
+        uint32_t endFrame = framesToWaveEnd(voice, remaining);
+        uint32_t run = endFrame != 0 ? endFrame : remaining;
+        fetchRun(voice, memory, run, samples + done);
+        bool backward = voice.backward();
+        uint32_t crossed = stepped(voice.position, run * voice.increment(), backward);
+        if (endFrame != 0)
+            applyWaveEnd(voice, stepped(voice.position, (run - 1) * voice.increment(), backward),
+                         crossed);
+        else
+            voice.position = crossed;
+        done += run;
+    }
+}
+
+// --- Volume and mixing -------------------------------------------------------------------
+
+void mixSteadyVoice(const int16_t* samples, uint32_t frames, uint32_t volume, uint32_t pan,
+                    int32_t* left, int32_t* right) {
+    mixSteady(samples, frames, sideVolume(volume, pan), sideVolume(volume, 15 - pan), left, right);
+}
+
+void addHalted(int32_t sample, uint32_t frames, uint32_t volume, uint32_t pan, int32_t* left,
+               int32_t* right) {
+    SideVolume l = sideVolume(volume, pan);
+    SideVolume r = sideVolume(volume, 15 - pan);
+    if (l.audible) addConstant((sample * l.multiplier) >> l.shift, frames, left);
+    if (r.audible) addConstant((sample * r.multiplier) >> r.shift, frames, right);
+}
+
+RampRun rampRunOf(const Voice& voice) {
+    uint32_t shift = 3 * (voice.rampRate >> 6);
+    int32_t increment = static_cast<int32_t>(voice.rampIncrement());
+    // A phase at or past the period (the rate was changed) steps after the next frame, as the
+    // last phase of the period does.
+    uint32_t phase = std::min(voice.rampPhase, (1u << shift) - 1);
+    return {voice.volume, (voice.rampControl & kBackward) ? -increment : increment, phase, shift};
+}
+
+// Moves the ramp on by `frames`; when `ends`, the last step of them is the crossing one.
+void advanceRamp(Voice& voice, const RampRun& ramp, uint32_t frames, bool ends) {
+    uint32_t total = ramp.phase + frames;
+    uint32_t steps = total >> ramp.shift;
+    voice.rampPhase = total & ((1u << ramp.shift) - 1);
+    if (!ends) {
+        voice.volume = static_cast<uint16_t>(rampVolume(ramp, frames));
+        return;
+    }
+    voice.volume =
+        static_cast<uint16_t>((ramp.volume + ramp.step * static_cast<int32_t>(steps - 1)) & 0xFFF);
+    rampStep(voice);
+}
+
+// The integer volume law as written: (s * (256 + m)) >> 9, then >> (15 - e).
+int32_t referenceProduct(int32_t sample, uint32_t volume, uint32_t sidePan) {
+    if (sidePan >= 15) return 0;
+    int attenuated = static_cast<int>(volume) - kPanAttenuation[sidePan];
+    if (attenuated < 0) return 0;
+    uint32_t exponent = static_cast<uint32_t>(attenuated) >> 8;
+    int32_t mantissa = attenuated & 0xFF;
+    return ((sample * (256 + mantissa)) >> 9) >> (15 - exponent);
+}
+
+} // namespace
+
+int32_t sampleAt(const Voice& voice, const uint8_t* memory) {
+    return (voice.control & kData16) ? interpolate16(memory, voice.position)
+                                     : interpolate8(memory, voice.position);
+}
+
+void rampStep(Voice& voice) {
+    uint32_t increment = voice.rampIncrement();
+    uint32_t low = voice.rampLow();
+    uint32_t high = voice.rampHigh();
+    uint32_t volume = voice.volume;
+    bool down = (voice.rampControl & kBackward) != 0;
+    // The volume is 12 bits and wraps rather than saturates.
+    uint32_t next = (down ? volume - increment : volume + increment) & kVolumeMask;
+    if (down ? next >= low : next <= high) {
+        voice.volume = static_cast<uint16_t>(next);
+        return;
+    }
+    if (voice.rampControl & kIrqEnable) voice.rampControl |= kIrqPending;
+    if (voice.rampControl & kLoop) {
+        if (voice.rampControl & kBidirectional) {
+            voice.rampControl ^= kBackward;
+            next = down ? low + (low - next) : high - (next - high);
+        } else {
+            next = down ? high - (low - next) : low + (next - high);
+        }
+        voice.volume = static_cast<uint16_t>(next & kVolumeMask);
+    } else {
+        voice.rampControl |= kStopped; // the volume keeps its value before the crossing step
+    }
+}
+
+void renderVoice(Voice& voice, const uint8_t* memory, uint32_t frames, VoiceScratch& scratch,
+                 int32_t* left, int32_t* right) {
+    if (frames == 0) return;
+    int16_t* samples = scratch.samples;
+    if (!voice.moving() && !voice.ramping()) {
+        // Halted and steady: one constant, fetched once.
+        haltedEndTest(voice);
+        addHalted(sampleAt(voice, memory), frames, voice.volume, voice.pan, left, right);
+        return;
+    }
+    fetchSamples(voice, memory, frames, samples);
+    uint32_t done = 0;
+    while (done < frames) {
+        uint32_t remaining = frames - done;
+        if (!voice.ramping()) {
+            mixSteadyVoice(samples + done, remaining, voice.volume, voice.pan, left + done,
+                           right + done);
+            return;
+        }
+        uint32_t endFrame = framesToRampEnd(voice, remaining);
+        uint32_t run = endFrame != 0 ? endFrame : remaining;
+        RampRun ramp = rampRunOf(voice);
+        if (ramp.shift <= 3) {
+            mixRamping(samples + done, run, ramp, attenuation(voice.pan),
+                       attenuation(15u - voice.pan), left + done, right + done);
+        } else {
+            // One step per 64 frames or more: runs of a steady volume, mixed in integers.
+            uint32_t period = 1u << ramp.shift;
+            for (uint32_t i = 0; i < run;) {
+                uint32_t steady = std::min(run - i, period - ((ramp.phase + i) & (period - 1)));
+                mixSteadyVoice(samples + done + i, steady,
+                               static_cast<uint32_t>(rampVolume(ramp, i)), voice.pan,
+                               left + done + i, right + done + i);
+                i += steady;
+            }
+        }
+        advanceRamp(voice, ramp, run, endFrame != 0);
+        done += run;
+    }
+}
+
+void stepVoiceFrame(Voice& voice, const uint8_t* memory, int32_t& left, int32_t& right) {
+    // Fetch, interpolate and multiply at the current position and volume...
+    int32_t sample = sampleAt(voice, memory);
+    left += referenceProduct(sample, voice.volume, voice.pan);
+    right += referenceProduct(sample, voice.volume, 15u - voice.pan);
+    // ...then advance the position and run the end test...
+    if (voice.moving()) {
+        uint32_t crossed = stepped(voice.position, voice.increment(), voice.backward());
+        if (beyondLimit(voice, crossed))
+            applyWaveEnd(voice, voice.position, crossed);
+        else
+            voice.position = crossed;
+    } else {
+        haltedEndTest(voice);
+    }
+    // ...then advance the volume ramp.
+    if (voice.ramping() && ++voice.rampPhase >= voice.rampPeriod()) {
+        voice.rampPhase = 0;
+        rampStep(voice);
+    }
+}
+
+uint32_t framesToWaveEnd(const Voice& voice, uint32_t limit) {
+    if (limit == 0) return 0;
+    if (!voice.moving()) return beyondLimit(voice, voice.position) ? 1 : 0;
+    uint64_t increment = voice.increment();
+    uint64_t position = voice.position;
+    if (increment == 0) return beyondLimit(voice, voice.position) ? 1 : 0;
+    // Jump from crossing to crossing; a crossing that wraps the 29-bit accumulator may land on
+    // the near side of the limit, and then the voice carries on from there.
+    uint64_t frames = 0;
+    auto within = [&](uint64_t frame) { return frame <= limit ? static_cast<uint32_t>(frame) : 0; };
+    if (!voice.backward()) {
+        uint64_t end = voice.end;
+        while (frames < limit) {
+            uint64_t toFire = position >= end ? 1 : (end - position) / increment + 1;
+            if (position + toFire * increment < kPositionSpan) return within(frames + toFire);
+            uint64_t toWrap = (kPositionSpan - position + increment - 1) / increment;
+            if (frames + toWrap > limit) return 0;
+            uint64_t wrapped = position + toWrap * increment - kPositionSpan;
+            if (wrapped > end) return static_cast<uint32_t>(frames + toWrap);
+            frames += toWrap;
+            position = wrapped;
+        }
+        return 0;
+    }
+    uint64_t start = voice.start;
+    while (frames < limit) {
+        uint64_t toFire = position <= start ? 1 : (position - start) / increment + 1;
+        if (position >= toFire * increment) return within(frames + toFire);
+        uint64_t toWrap = position / increment + 1;
+        if (frames + toWrap > limit) return 0;
+        uint64_t wrapped = position + kPositionSpan - toWrap * increment;
+        if (wrapped < start) return static_cast<uint32_t>(frames + toWrap);
+        frames += toWrap;
+        position = wrapped;
+    }
+    return 0;
+}
+
+uint32_t framesToRampEnd(const Voice& voice, uint32_t limit) {
+    if (limit == 0 || !voice.ramping()) return 0;
+    uint64_t period = voice.rampPeriod();
+    uint64_t firstStep = voice.rampPhase >= period ? 1 : period - voice.rampPhase;
+    if (firstStep > limit) return 0;
+    uint64_t stepsInLimit = (limit - firstStep) / period + 1;
+    auto frameOfStep = [&](uint64_t step) {
+        return step <= stepsInLimit ? static_cast<uint32_t>(firstStep + (step - 1) * period) : 0;
+    };
+    uint64_t increment = voice.rampIncrement();
+    uint64_t low = voice.rampLow();
+    uint64_t high = voice.rampHigh();
+    uint64_t volume = voice.volume;
+    bool down = (voice.rampControl & kBackward) != 0;
+    if (increment == 0) return (down ? volume < low : volume > high) ? frameOfStep(1) : 0;
+    // As for positions: jump to the crossing; a crossing that wraps the 12-bit volume may land
+    // on the near side of the limit.
+    uint64_t steps = 0;
+    while (steps < stepsInLimit) {
+        if (!down) {
+            uint64_t toFire = volume >= high ? 1 : (high - volume) / increment + 1;
+            if (volume + toFire * increment <= kVolumeMask) return frameOfStep(steps + toFire);
+            uint64_t wrapped = volume + toFire * increment - (kVolumeMask + 1);
+            if (wrapped > high) return frameOfStep(steps + toFire);
+            steps += toFire;
+            volume = wrapped;
+        } else {
+            uint64_t toFire = volume <= low ? 1 : (volume - low) / increment + 1;
+            if (volume >= toFire * increment) return frameOfStep(steps + toFire);
+            uint64_t wrapped = volume + (kVolumeMask + 1) - toFire * increment;
+            if (wrapped < low) return frameOfStep(steps + toFire);
+            steps += toFire;
+            volume = wrapped;
+        }
+    }
+    return 0;
+}
+
+} // namespace gf1

@@ -1,0 +1,274 @@
+// The voice engine's inner loops. Each SSE2 loop does eight (or four) frames at a time and
+// leaves the rest to the plain loop, which is the definition of what it computes.
+#include "emu/gf1/VoiceKernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+namespace gf1 {
+
+namespace {
+
+inline int32_t weightOf(uint32_t position) {
+    return static_cast<int32_t>((position >> 1) & 0xFF);
+}
+
+// Interpolation reads s[a] and s[a + 1], each product truncated on its own. An 8-bit sample is
+// byte << 8, so both products are exact and the sum simplifies.
+inline int32_t mix8(int32_t first, int32_t second, int32_t weight) {
+    return first * 256 + (second - first) * weight;
+}
+inline int32_t mix16(int32_t first, int32_t second, int32_t weight) {
+    return ((first * (256 - weight)) >> 8) + ((second * weight) >> 8);
+}
+
+// floor(sample * gain), exact for the gains of the volume law.
+inline int32_t scaled(float sample, float gain) {
+    float product = sample * gain;
+    int32_t truncated = static_cast<int32_t>(product);
+    return truncated - (product < static_cast<float>(truncated) ? 1 : 0);
+}
+
+inline float gainAfter(int32_t attenuated) {
+    return attenuated < 0 ? 0.0f : volumeGain(static_cast<uint32_t>(attenuated));
+}
+
+#if defined(__SSE2__)
+inline uint16_t load16(const uint8_t* at) {
+    uint16_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+inline int32_t load32(const uint8_t* at) {
+    int32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+// Float-to-integer conversions round towards minus infinity while it lives; the caller's mode
+// comes back afterwards.
+class RoundingDown {
+public:
+    RoundingDown() : saved_(_mm_getcsr()) { _mm_setcsr((saved_ & ~0x6000u) | 0x2000u); }
+    ~RoundingDown() { _mm_setcsr(saved_); }
+    RoundingDown(const RoundingDown&) = delete;
+    RoundingDown& operator=(const RoundingDown&) = delete;
+
+private:
+    unsigned saved_;
+};
+
+inline __m128i lanePositions(uint32_t position, int32_t step) {
+    uint32_t s = static_cast<uint32_t>(step);
+    return _mm_setr_epi32(static_cast<int32_t>(position), static_cast<int32_t>(position + s),
+                          static_cast<int32_t>(position + 2 * s),
+                          static_cast<int32_t>(position + 3 * s));
+}
+#endif
+
+} // namespace
+
+void fetchRun8(const uint8_t* memory, uint32_t position, int32_t step, uint32_t frames,
+               int16_t* out) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    __m128i low = lanePositions(position, step);
+    __m128i high = _mm_add_epi32(low, _mm_set1_epi32(4 * step));
+    const __m128i advance = _mm_set1_epi32(8 * step);
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    for (; i < frames; i += kFetchGroup) {
+        alignas(16) uint32_t address[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(address), _mm_srli_epi32(low, 9));
+        _mm_store_si128(reinterpret_cast<__m128i*>(address + 4), _mm_srli_epi32(high, 9));
+        __m128i weight = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 1), byteMask),
+                                         _mm_and_si128(_mm_srli_epi32(high, 1), byteMask));
+        // Each lane gets the byte pair s[a], s[a + 1] in one little-endian word.
+        __m128i pairs = _mm_cvtsi32_si128(load16(memory + address[0]));
+        pairs = _mm_insert_epi16(pairs, load16(memory + address[1]), 1);
+        pairs = _mm_insert_epi16(pairs, load16(memory + address[2]), 2);
+        pairs = _mm_insert_epi16(pairs, load16(memory + address[3]), 3);
+        pairs = _mm_insert_epi16(pairs, load16(memory + address[4]), 4);
+        pairs = _mm_insert_epi16(pairs, load16(memory + address[5]), 5);
+        pairs = _mm_insert_epi16(pairs, load16(memory + address[6]), 6);
+        pairs = _mm_insert_epi16(pairs, load16(memory + address[7]), 7);
+        __m128i first = _mm_slli_epi16(pairs, 8); // s[a] = byte << 8
+        __m128i difference = _mm_sub_epi16(_mm_srai_epi16(pairs, 8), _mm_srai_epi16(first, 8));
+        // The product may leave 16 bits but the sum never does: wrapping 16-bit sums are exact.
+        __m128i sample = _mm_add_epi16(first, _mm_mullo_epi16(difference, weight));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), sample);
+        low = _mm_add_epi32(low, advance);
+        high = _mm_add_epi32(high, advance);
+    }
+#endif
+    for (; i < frames; ++i) {
+        uint32_t at = position + i * static_cast<uint32_t>(step);
+        uint32_t address = at >> 9;
+        out[i] = static_cast<int16_t>(mix8(static_cast<int8_t>(memory[address]),
+                                           static_cast<int8_t>(memory[address + 1]), weightOf(at)));
+    }
+}
+
+void fetchRun16(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
+                uint32_t frames, int16_t* out) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    __m128i low = lanePositions(position, step);
+    __m128i high = _mm_add_epi32(low, _mm_set1_epi32(4 * step));
+    const __m128i advance = _mm_set1_epi32(8 * step);
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    const __m128i full = _mm_set1_epi32(256);
+    for (; i < frames; i += kFetchGroup) {
+        alignas(16) uint32_t address[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(address), _mm_srli_epi32(low, 9));
+        _mm_store_si128(reinterpret_cast<__m128i*>(address + 4), _mm_srli_epi32(high, 9));
+        __m128i sums[2];
+        for (int half = 0; half < 2; ++half) {
+            const uint32_t* a = address + 4 * half;
+            // Each 32-bit lane holds the words s[a] (low) and s[a + 1] (high).
+            __m128i pairs = _mm_setr_epi32(
+                load32(memory + (2 * a[0] + offset)), load32(memory + (2 * a[1] + offset)),
+                load32(memory + (2 * a[2] + offset)), load32(memory + (2 * a[3] + offset)));
+            __m128i weight = _mm_and_si128(_mm_srli_epi32(half ? high : low, 1), byteMask);
+            // pmaddwd against (256 - f, 0) and (0, f): the two products, each exact in 32 bits.
+            __m128i firstPart =
+                _mm_srai_epi32(_mm_madd_epi16(pairs, _mm_sub_epi32(full, weight)), 8);
+            __m128i secondPart =
+                _mm_srai_epi32(_mm_madd_epi16(pairs, _mm_slli_epi32(weight, 16)), 8);
+            sums[half] = _mm_add_epi32(firstPart, secondPart);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(sums[0], sums[1]));
+        low = _mm_add_epi32(low, advance);
+        high = _mm_add_epi32(high, advance);
+    }
+#endif
+    for (; i < frames; ++i) {
+        uint32_t at = position + i * static_cast<uint32_t>(step);
+        int16_t words[2];
+        std::memcpy(words, memory + (2 * (at >> 9) + offset), sizeof words);
+        out[i] = static_cast<int16_t>(mix16(words[0], words[1], weightOf(at)));
+    }
+}
+
+namespace {
+
+void mixSide(const int16_t* samples, uint32_t frames, SideVolume side, int32_t* out) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i multiplier = _mm_set1_epi16(side.multiplier);
+    const __m128i shift = _mm_cvtsi32_si128(side.shift);
+    for (; i + 8 <= frames; i += 8) {
+        __m128i sample = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+        // The full 32-bit products from their low and high halves.
+        __m128i productLow = _mm_mullo_epi16(sample, multiplier);
+        __m128i productHigh = _mm_mulhi_epi16(sample, multiplier);
+        __m128i first = _mm_sra_epi32(_mm_unpacklo_epi16(productLow, productHigh), shift);
+        __m128i second = _mm_sra_epi32(_mm_unpackhi_epi16(productLow, productHigh), shift);
+        __m128i* at = reinterpret_cast<__m128i*>(out + i);
+        _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), first));
+        _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), second));
+    }
+#endif
+    for (; i < frames; ++i)
+        out[i] += (samples[i] * side.multiplier) >> side.shift;
+}
+
+} // namespace
+
+void mixSteady(const int16_t* samples, uint32_t frames, SideVolume left, SideVolume right,
+               int32_t* outLeft, int32_t* outRight) {
+    if (left.audible) mixSide(samples, frames, left, outLeft);
+    if (right.audible) mixSide(samples, frames, right, outRight);
+}
+
+void mixRamping(const int16_t* samples, uint32_t frames, const RampRun& ramp,
+                int32_t attenuationLeft, int32_t attenuationRight, int32_t* outLeft,
+                int32_t* outRight) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    {
+        RoundingDown floorMode; // the products are exact; converting them then floors them
+        // Lane j of a group starting at frame i is heard at v0 + step * ((phase + i + j) >> shift).
+        const __m128i shift = _mm_cvtsi32_si128(static_cast<int32_t>(ramp.shift));
+        const __m128i step = _mm_set1_epi32(ramp.step & 0xFFFF); // (step, 0) pairs for pmaddwd
+        const __m128i start = _mm_set1_epi32(ramp.volume);
+        const __m128i four = _mm_set1_epi32(4);
+        const __m128i volumeMask = _mm_set1_epi32(0xFFF);
+        __m128i frame = _mm_setr_epi32(
+            static_cast<int32_t>(ramp.phase), static_cast<int32_t>(ramp.phase + 1),
+            static_cast<int32_t>(ramp.phase + 2), static_cast<int32_t>(ramp.phase + 3));
+        // Gain bits are linear in the attenuated volume (VolumeLaw.h); below 0 the side is muted.
+        const __m128i baseLeft = _mm_set1_epi32(
+            static_cast<int32_t>(0x37800000u - (static_cast<uint32_t>(attenuationLeft) << 15)));
+        const __m128i baseRight = _mm_set1_epi32(
+            static_cast<int32_t>(0x37800000u - (static_cast<uint32_t>(attenuationRight) << 15)));
+        const __m128i belowLeft = _mm_set1_epi32(attenuationLeft - 1);
+        const __m128i belowRight = _mm_set1_epi32(attenuationRight - 1);
+        auto mixFour = [&](__m128 sample, uint32_t at) {
+            // Steps so far stay below 2^15, a valid pmaddwd lane.
+            __m128i steps = _mm_srl_epi32(frame, shift);
+            __m128i volume =
+                _mm_and_si128(_mm_add_epi32(start, _mm_madd_epi16(steps, step)), volumeMask);
+            frame = _mm_add_epi32(frame, four);
+            __m128i scaledVolume = _mm_slli_epi32(volume, 15);
+            __m128 gainLeft = _mm_castsi128_ps(_mm_and_si128(
+                _mm_cmpgt_epi32(volume, belowLeft), _mm_add_epi32(scaledVolume, baseLeft)));
+            __m128 gainRight = _mm_castsi128_ps(_mm_and_si128(
+                _mm_cmpgt_epi32(volume, belowRight), _mm_add_epi32(scaledVolume, baseRight)));
+            __m128i* left = reinterpret_cast<__m128i*>(outLeft + at);
+            __m128i* right = reinterpret_cast<__m128i*>(outRight + at);
+            _mm_storeu_si128(left, _mm_add_epi32(_mm_loadu_si128(left),
+                                                 _mm_cvtps_epi32(_mm_mul_ps(sample, gainLeft))));
+            _mm_storeu_si128(right, _mm_add_epi32(_mm_loadu_si128(right),
+                                                  _mm_cvtps_epi32(_mm_mul_ps(sample, gainRight))));
+        };
+        for (; i + 8 <= frames; i += 8) {
+            __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+            mixFour(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16)), i);
+            mixFour(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(packed, packed), 16)), i + 4);
+        }
+    }
+#endif
+    for (; i < frames; ++i) {
+        int32_t volume = rampVolume(ramp, i);
+        float sample = samples[i];
+        outLeft[i] += scaled(sample, gainAfter(volume - attenuationLeft));
+        outRight[i] += scaled(sample, gainAfter(volume - attenuationRight));
+    }
+}
+
+void addConstant(int32_t value, uint32_t frames, int32_t* out) {
+    if (value == 0) return;
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i add = _mm_set1_epi32(value);
+    for (; i + 4 <= frames; i += 4) {
+        __m128i* at = reinterpret_cast<__m128i*>(out + i);
+        _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), add));
+    }
+#endif
+    for (; i < frames; ++i)
+        out[i] += value;
+}
+
+void saturateStereo(const int32_t* left, const int32_t* right, uint32_t frames, int16_t* out) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= frames; i += 4) {
+        __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i));
+        __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + i));
+        // packssdw saturates, exactly the DAC's clamp.
+        __m128i stereo = _mm_packs_epi32(_mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), stereo);
+    }
+#endif
+    for (; i < frames; ++i) {
+        out[2 * i] = static_cast<int16_t>(std::clamp(left[i], -32768, 32767));
+        out[2 * i + 1] = static_cast<int16_t>(std::clamp(right[i], -32768, 32767));
+    }
+}
+
+} // namespace gf1

@@ -1,0 +1,54 @@
+// The inner loops of the voice engine: fetching interpolated samples along a run of frames and
+// mixing a run into the accumulators. SSE2 (every x86-64) where the target has it, plain loops
+// elsewhere; both compute the same integers (the GF1 hardware notes, section 3).
+#pragma once
+
+#include "emu/gf1/VolumeLaw.h"
+
+#include <cstdint>
+
+namespace gf1 {
+
+// The fetch loops work in groups of this many frames.
+inline constexpr uint32_t kFetchGroup = 8;
+
+// Interpolated 8-bit samples at position, position + step, ...; `out` gets the frames rounded up
+// to a multiple of 8, and the whole of that must not wrap the 29-bit accumulator. `memory`
+// carries the guard byte after 0xFFFFF.
+void fetchRun8(const uint8_t* memory, uint32_t position, int32_t step, uint32_t frames,
+               int16_t* out);
+
+// The same for 16-bit samples inside one 128 K-word region (again for the frames rounded up to
+// a multiple of 8), where the byte of word a is 2 * a + offset (modulo 2^32).
+void fetchRun16(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
+                uint32_t frames, int16_t* out);
+
+// out += (sample * multiplier) >> shift on each audible side.
+void mixSteady(const int16_t* samples, uint32_t frames, SideVolume left, SideVolume right,
+               int32_t* outLeft, int32_t* outRight);
+
+// A run of a ramp between its ends: frame i is heard at volume v0 + step * ((phase + i) >> shift)
+// modulo 4096, less each side's attenuation.
+struct RampRun {
+    int32_t volume;
+    int32_t step;
+    uint32_t phase;
+    uint32_t shift; // 3R
+};
+
+inline int32_t rampVolume(const RampRun& ramp, uint32_t frame) {
+    return (ramp.volume + ramp.step * static_cast<int32_t>((ramp.phase + frame) >> ramp.shift)) &
+           0xFFF;
+}
+
+void mixRamping(const int16_t* samples, uint32_t frames, const RampRun& ramp,
+                int32_t attenuationLeft, int32_t attenuationRight, int32_t* outLeft,
+                int32_t* outRight);
+
+// out += value over the run (a halted voice at a steady volume).
+void addConstant(int32_t value, uint32_t frames, int32_t* out);
+
+// Saturates the wide sums to 16 bits once per frame and interleaves them.
+void saturateStereo(const int32_t* left, const int32_t* right, uint32_t frames, int16_t* out);
+
+} // namespace gf1

@@ -1,0 +1,14 @@
+// ULTRASND from the software machine, the rest from the process.
+#include "platform/hosted/MachineEnvironment.h"
+
+#include <string_view>
+
+namespace gf1 {
+
+std::optional<std::string> MachineEnvironment::get(const char* name) const {
+    std::optional<std::string> value = process_.get(name);
+    if (!value && std::string_view(name) == "ULTRASND") return machine_.ultrasnd();
+    return value;
+}
+
+} // namespace gf1

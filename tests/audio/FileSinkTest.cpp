@@ -1,0 +1,109 @@
+// WAV and FLAC files of the card's output, read back through libsndfile.
+#include "audio/FileSink.h"
+#include "emu/Machine.h"
+#include "support/TempFile.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace gf1::test {
+namespace {
+
+// Frames of a voice sweeping a ramp of bytes, from the software card.
+std::vector<int16_t> renderedFrames(Machine& machine, size_t frames) {
+    auto reg8 = [&](uint8_t reg, uint8_t value) {
+        machine.out8(0x323, reg);
+        machine.out8(0x325, value);
+    };
+    auto reg16 = [&](uint8_t reg, uint16_t value) {
+        machine.out8(0x323, reg);
+        machine.out16(0x324, value);
+    };
+    reg8(0x4C, 0x01);
+    reg8(0x4C, 0x07);
+    machine.out8(0x220, 0x08);
+    for (uint32_t a = 0; a < 256; ++a) {
+        reg16(0x43, static_cast<uint16_t>(a));
+        reg8(0x44, 0);
+        machine.out8(0x327, static_cast<uint8_t>(a * 3));
+    }
+    machine.out8(0x322, 0);
+    reg16(0x01, 0x0733);
+    reg16(0x02, 0);
+    reg16(0x03, 0);
+    reg16(0x04, 0x0001); // end at sample 255: address bits 19..7 = 1,
+    reg16(0x05, 0xFE00); // bits 6..0 = 0x7F
+    reg16(0x09, 0xF000);
+    reg8(0x0C, 4);
+    reg8(0x00, 0x08);
+    std::vector<int16_t> out(2 * frames);
+    machine.render(out.data(), frames);
+    return out;
+}
+
+std::vector<int16_t> readBack(const std::string& path, SF_INFO& info) {
+    info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return {};
+    std::vector<int16_t> samples(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_short(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+TEST(FileSinkTest, WritesReadableWavAndFlacAtTheCardsRate) {
+    Machine machine;
+    std::vector<int16_t> frames = renderedFrames(machine, 5000);
+    ASSERT_NE(std::count(frames.begin(), frames.end(), int16_t{0}), std::ptrdiff_t(frames.size()));
+    for (const char* suffix : {".wav", ".FLAC"}) {
+        TempFile file({}, suffix);
+        {
+            FileSink sink(file.path(), FileSink::wholeHertz(machine.frameRateHz()));
+            ASSERT_TRUE(sink.ok()) << sink.error();
+            EXPECT_TRUE(sink.write(frames.data(), 3000));
+            EXPECT_TRUE(sink.write(frames.data() + 6000, 2000));
+            EXPECT_EQ(sink.framesWritten(), 5000u);
+        } // the destructor finishes the file
+        SF_INFO info;
+        std::vector<int16_t> back = readBack(file.path(), info);
+        EXPECT_EQ(info.samplerate, 44100) << suffix;
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+        EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK,
+                  std::string(suffix) == ".wav" ? SF_FORMAT_WAV : SF_FORMAT_FLAC);
+        EXPECT_TRUE(back == frames) << suffix;
+    }
+}
+
+TEST(FileSinkTest, FractionalRatesRoundDownAndErrorsAreReported) {
+    EXPECT_EQ(FileSink::wholeHertz(617400.0 / 32), 19293u);
+    EXPECT_EQ(FileSink::wholeHertz(617400.0 / 14), 44100u);
+    EXPECT_EQ(FileSink::wholeHertz(617400.0 / 31), 19916u);
+
+    FileSink unknown("/tmp/gf1play-sink.ogg", 44100);
+    EXPECT_FALSE(unknown.ok());
+    EXPECT_NE(unknown.error().find(".wav"), std::string::npos);
+    int16_t frame[2] = {1, 2};
+    EXPECT_FALSE(unknown.write(frame, 1));
+
+    FileSink unwritable("/nonexistent-dir/out.wav", 44100);
+    EXPECT_FALSE(unwritable.ok());
+    EXPECT_NE(unwritable.error().find("/nonexistent-dir/out.wav"), std::string::npos);
+
+    TempFile file({}, ".wav");
+    FileSink sink(file.path(), 19293);
+    ASSERT_TRUE(sink.ok());
+    EXPECT_TRUE(sink.write(frame, 1));
+    sink.finish();
+    sink.finish();
+    EXPECT_FALSE(sink.write(frame, 1)) << "finished";
+    SF_INFO info;
+    EXPECT_EQ(readBack(file.path(), info).size(), 2u);
+    EXPECT_EQ(info.samplerate, 19293);
+}
+
+} // namespace
+} // namespace gf1::test

@@ -1,0 +1,132 @@
+// The block renderer against the frame-by-frame rules, and the event predictions against
+// stepping: random voices over random memory, including the wraps of the 29-bit position and
+// the 12-bit volume.
+#include "emu/gf1/VoiceEngine.h"
+#include "emu/gf1/CardMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace gf1::test {
+namespace {
+
+using namespace voicebits;
+
+struct Fixture {
+    CardMemory memory{0x100000};
+    std::mt19937 random{12345};
+
+    Fixture() {
+        for (uint32_t a = 0; a < 0x100000; ++a)
+            memory.write(a, static_cast<uint8_t>(random()));
+    }
+    uint32_t pick(uint32_t low, uint32_t high) {
+        return std::uniform_int_distribution<uint32_t>(low, high)(random);
+    }
+
+    // A voice in any state the registers allow, biased towards the interesting edges.
+    Voice randomVoice() {
+        Voice v;
+        v.control = static_cast<uint8_t>(pick(0, 0x7F) & ~kIrqPending);
+        if (pick(0, 3) != 0) v.control &= static_cast<uint8_t>(~kHalted);
+        v.rampControl = static_cast<uint8_t>(pick(0, 0x7F));
+        if (pick(0, 2) != 0) v.rampControl &= static_cast<uint8_t>(~kHalted);
+        bool nearTop = pick(0, 4) == 0;
+        uint32_t base = nearTop ? kPositionMask - pick(0, 0x40000) : pick(0, kPositionMask);
+        uint32_t length = pick(0, 3) == 0 ? pick(0, 0x2000) : pick(0, 0x400000);
+        v.start = (base & ~0x1Fu) & kPositionMask;
+        v.end = ((base + length) & ~0x1Fu) & kPositionMask;
+        if (pick(0, 5) == 0) std::swap(v.start, v.end);
+        switch (pick(0, 3)) {
+        case 0: v.position = v.start + pick(0, length); break;
+        case 1: v.position = v.end - pick(0, 0x800); break;
+        case 2: v.position = v.start + pick(0, 0x800) - 0x400; break;
+        default: v.position = pick(0, kPositionMask); break;
+        }
+        v.position &= kPositionMask;
+        if (pick(0, 7) == 0) { // about to wrap the accumulator, with the limit beyond the wrap
+            v.control &= static_cast<uint8_t>(~kBackward);
+            v.position = kPositionMask - pick(0, 0x20000);
+            v.end = pick(0, 0x8000) & ~0x1Fu;
+        } else if (pick(0, 6) == 0) {
+            v.control |= kBackward;
+            v.position = pick(0, 0x20000);
+            v.start = (kPositionMask - pick(0, 0x8000)) & ~0x1Fu;
+        }
+        v.frequency = static_cast<uint16_t>(pick(0, 5) == 0 ? pick(0, 0xFFFF) : pick(0, 0x1000));
+        v.rampRate = static_cast<uint8_t>(pick(0, 0xFF));
+        if (pick(0, 1)) v.rampRate &= 0x3F; // often every frame
+        v.rampStart = static_cast<uint8_t>(pick(0, 0xFF));
+        v.rampEnd = static_cast<uint8_t>(pick(v.rampStart, 0xFF));
+        v.volume = static_cast<uint16_t>(pick(0, 0xFFF));
+        if (pick(0, 7) == 0) { // a ramp step that wraps the 12-bit volume
+            bool down = pick(0, 1) != 0;
+            v.rampControl =
+                static_cast<uint8_t>(down ? v.rampControl | kBackward : v.rampControl & ~kBackward);
+            v.volume = static_cast<uint16_t>(down ? pick(0, 0x40) : 0xFFF - pick(0, 0x40));
+            v.rampStart = static_cast<uint8_t>(down ? pick(0xF0, 0xFF) : pick(0, 3));
+            v.rampEnd = static_cast<uint8_t>(down ? 0xFF : pick(v.rampStart, 4));
+        }
+        v.pan = static_cast<uint8_t>(pick(0, 15));
+        v.rampPhase = pick(0, 3) == 0 ? pick(0, 600) : 0;
+        return v;
+    }
+};
+
+bool sameVoice(const Voice& a, const Voice& b) {
+    return a.control == b.control && a.rampControl == b.rampControl && a.position == b.position &&
+           a.volume == b.volume && a.rampPhase == b.rampPhase;
+}
+
+TEST(VoiceEngineTest, BlockRendererMatchesTheFrameRules) {
+    Fixture f;
+    VoiceScratch scratch;
+    std::vector<int32_t> left(kRenderBlockFrames), right(kRenderBlockFrames);
+    for (int trial = 0; trial < 3000; ++trial) {
+        Voice block = f.randomVoice();
+        Voice frameByFrame = block;
+        uint32_t frames = f.pick(1, trial % 10 == 0 ? kRenderBlockFrames : 300);
+        std::fill(left.begin(), left.end(), 7);
+        std::fill(right.begin(), right.end(), -7);
+        renderVoice(block, f.memory.data(), frames, scratch, left.data(), right.data());
+        for (uint32_t i = 0; i < frames; ++i) {
+            int32_t l = 7, r = -7;
+            stepVoiceFrame(frameByFrame, f.memory.data(), l, r);
+            ASSERT_EQ(left[i], l) << "trial " << trial << " frame " << i;
+            ASSERT_EQ(right[i], r) << "trial " << trial << " frame " << i;
+        }
+        ASSERT_TRUE(sameVoice(block, frameByFrame)) << "trial " << trial;
+    }
+}
+
+TEST(VoiceEngineTest, PredictedEndsMatchStepping) {
+    Fixture f;
+    int waveEnds = 0, rampEnds = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        Voice voice = f.randomVoice();
+        voice.control |= kIrqEnable;
+        voice.rampControl |= kIrqEnable;
+        uint32_t limit = f.pick(1, 2000);
+        uint32_t predictedWave = framesToWaveEnd(voice, limit);
+        uint32_t predictedRamp = framesToRampEnd(voice, limit);
+        uint32_t steppedWave = 0, steppedRamp = 0;
+        bool ramping = voice.ramping();
+        for (uint32_t frame = 1; frame <= limit && (!steppedWave || !steppedRamp); ++frame) {
+            int32_t l = 0, r = 0;
+            stepVoiceFrame(voice, f.memory.data(), l, r);
+            if (!steppedWave && (voice.control & kIrqPending)) steppedWave = frame;
+            if (!steppedRamp && ramping && (voice.rampControl & kIrqPending)) steppedRamp = frame;
+        }
+        ASSERT_EQ(predictedWave, steppedWave) << "trial " << trial;
+        ASSERT_EQ(predictedRamp, steppedRamp) << "trial " << trial;
+        waveEnds += steppedWave != 0;
+        rampEnds += steppedRamp != 0;
+    }
+    // The cases must include plenty of both outcomes to mean anything.
+    EXPECT_GT(waveEnds, 500);
+    EXPECT_GT(rampEnds, 500);
+}
+
+} // namespace
+} // namespace gf1::test
