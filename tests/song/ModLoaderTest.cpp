@@ -1,4 +1,5 @@
 // The MOD loader: tags, periods, cell conversion, header fields and files cut short.
+#include "sequencer/PeriodTable.h"
 #include "support/LoadSong.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,18 @@ TEST(ModTruncation, EveryCutGivesTheErrorOfItsRegion) {
 TEST(ModFile, MissingFile) {
     ModSong song("/nonexistent/gf1play/missing.mod");
     EXPECT_EQ(song.load(), SND_ERR_FILE_NOT_FOUND);
+}
+
+} // namespace
+} // namespace gf1::test
+
+namespace gf1::test {
+namespace {
+
+// The loader finds notes in its own copy of row 0; it must be the sequencer's row 0.
+TEST(ModPeriods, LoaderRowIsThePeriodTablesFirstRow) {
+    for (int n = 0; n < NOTES_PER_ROW; ++n)
+        EXPECT_EQ(ModSong::periodToNote(periodTable[n]), 2 * (n + 1)) << n;
 }
 
 } // namespace
