@@ -1,0 +1,161 @@
+// Load plus prepareSong of a 500 KB module, every sample byte going to the card through dramPoke
+// (five port accesses each), and of the largest module of the test corpus. Best of five.
+#include "device/gus/GusDevice.h"
+#include "emu/Machine.h"
+#include "platform/hosted/HostedPlatform.h"
+#include "song/ModSong.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+constexpr int ROUNDS = 5;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void putBigEndian16(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    bytes[at] = uint8_t(value >> 8);
+    bytes[at + 1] = uint8_t(value);
+}
+
+// A 4-channel M.K. module of 31 samples holding sampleBytes between them (about even shares),
+// every other one looped, and one pattern with a note per channel. Noise for data: the upload's
+// cost doesn't depend on it.
+std::vector<uint8_t> buildModule(uint32_t sampleBytes) {
+    constexpr size_t headerBytes = 1084, patternBytes = 64 * 4 * 4;
+    std::vector<uint8_t> bytes(headerBytes + patternBytes, 0);
+    std::memcpy(bytes.data(), "load_upload bench", 17);
+    uint32_t left = sampleBytes;
+    for (int s = 0; s < 31; ++s) {
+        // Whole words, the last sample taking what the others left.
+        uint32_t length = s == 30 ? left : std::min(left, (sampleBytes / 31) & ~1u);
+        length &= ~1u;
+        left -= length;
+        const size_t header = 20 + size_t(s) * 30;
+        putBigEndian16(bytes, header + 22, length / 2);
+        bytes[header + 25] = 64; // volume
+        if (s % 2 == 1) {
+            putBigEndian16(bytes, header + 26, length / 4);              // loop start, words
+            putBigEndian16(bytes, header + 28, length / 2 - length / 4); // loop length, words
+        } else {
+            putBigEndian16(bytes, header + 28, 1); // no loop
+        }
+    }
+    bytes[950] = 1; // song length
+    bytes[951] = 0x7F;
+    std::memcpy(bytes.data() + 1080, "M.K.", 4);
+    for (int channel = 0; channel < 4; ++channel) {
+        uint8_t* cell = bytes.data() + headerBytes + size_t(channel) * 4;
+        const int sample = channel + 1, period = 428; // C-2
+        cell[0] = uint8_t((sample & 0xF0) | (period >> 8));
+        cell[1] = uint8_t(period);
+        cell[2] = uint8_t((sample & 0x0F) << 4);
+    }
+    uint32_t noise = 0x12345678;
+    for (uint32_t i = 0; i < sampleBytes; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        bytes.push_back(uint8_t(noise >> 24));
+    }
+    return bytes;
+}
+
+struct Timing {
+    double loadMs = 1e30;
+    double prepareMs = 1e30;
+    double totalMs = 1e30;
+    uint32_t sampleBytes = 0;
+    bool ok = false;
+};
+
+// A fresh machine and device each round, as at the player's start.
+Timing measure(const std::string& path) {
+    Timing best;
+    for (int round = 0; round < ROUNDS; ++round) {
+        gf1::Machine machine(gf1::MachineConfig{});
+        gf1::HostedPlatform hosted(machine); // ULTRASND: the process's, else the machine's card
+        gf1::GusDevice device(hosted.platform());
+        const auto start = Clock::now();
+        gf1::ModSong song(path.c_str());
+        if (song.load() != gf1::SND_OK) return best;
+        const double loadMs = msSince(start);
+        if (device.prepareSong(song, 0) != gf1::SND_OK) return best;
+        const double totalMs = msSince(start);
+        best.sampleBytes = 0;
+        for (int32_t i = 0; i < song.sampleCount; ++i)
+            best.sampleBytes += song.samples[i].length;
+        device.freeSong(song);
+        best.loadMs = std::min(best.loadMs, loadMs);
+        best.prepareMs = std::min(best.prepareMs, totalMs - loadMs);
+        best.totalMs = std::min(best.totalMs, totalMs);
+        best.ok = true;
+    }
+    return best;
+}
+
+void report(const char* label, const std::string& path) {
+    const Timing t = measure(path);
+    if (!t.ok) {
+        std::printf("%-44s failed to load or prepare\n", label);
+        return;
+    }
+    std::printf("%-44s %7u %9.2f %12.2f %9.2f %10.1f\n", label, t.sampleBytes, t.loadMs,
+                t.prepareMs, t.totalMs, t.prepareMs * 1e6 / (t.sampleBytes * 5.0));
+}
+
+std::string largestModule(const fs::path& directory) {
+    std::string largest;
+    std::uintmax_t largestBytes = 0;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
+        if (entry.path().extension() != ".mod") continue;
+        const std::uintmax_t bytes = entry.file_size(error);
+        if (!error && bytes > largestBytes) {
+            largestBytes = bytes;
+            largest = entry.path().string();
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+// "load_upload [DIRECTORY]": the corpus directory to take the largest module from.
+int main(int argc, char** argv) {
+    const fs::path corpus = argc > 1 ? argv[1] : GF1PLAY_CORPUS;
+    const fs::path built =
+        fs::temp_directory_path() / ("gf1play-load-upload-" + std::to_string(getpid()) + ".mod");
+    {
+        const std::vector<uint8_t> bytes = buildModule(500 * 1024);
+        std::ofstream out(built, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "load_upload: cannot write %s\n", built.c_str());
+            return 1;
+        }
+    }
+    std::printf("load + prepareSong, best of %d (the goal for 500 KB: under 50 ms)\n", ROUNDS);
+    std::printf("%-44s %7s %9s %12s %9s %10s\n", "module", "bytes", "load ms", "prepare ms",
+                "total ms", "ns/access");
+    report("500 KB module (31 samples, built here)", built.string());
+    fs::remove(built);
+    const std::string largest = largestModule(corpus);
+    if (largest.empty())
+        std::printf("no .mod files in %s\n", corpus.c_str());
+    else
+        report(fs::path(largest).filename().c_str(), largest);
+    return 0;
+}
