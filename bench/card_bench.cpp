@@ -146,8 +146,10 @@ int main(int argc, char** argv) {
             voiceFrames(voices, false);
             voiceFrames(voices, true);
         }
-        // Short loops (chip-music waveforms) end a block every few dozen frames.
+        // Short loops (chip-music waveforms) turn every few dozen frames.
         voiceFrames(32, false, 32);
+        // A few turns per block, too few for one fetch across them to pay.
+        voiceFrames(32, false, 512);
     }
     if (only != "voices") portAccess();
     return 0;

@@ -1,7 +1,8 @@
 // The voice engine: per-voice block rendering between events. A block runs to the next end
 // test that fires and to the next ramp end, so the inner loops carry no tests: positions and
-// volumes are affine in the frame number in between. Facts from the GF1 hardware notes,
-// section 3.
+// volumes are affine in the frame number in between. A short loop is the exception: its turns
+// raise nothing the mixing needs, so one fetch wraps them all. Facts from the GF1 hardware
+// notes, section 3.
 #include "emu/gf1/VoiceEngine.h"
 
 #include "emu/gf1/VoiceKernels.h"
@@ -22,6 +23,9 @@ namespace {
 constexpr uint32_t kAddressMask = 0xFFFFF;
 constexpr uint64_t kPositionSpan = uint64_t{1} << 29;
 constexpr uint32_t kRegionWords = 0x20000; // a 16-bit voice's word addresses wrap in 128 K words
+// Below this many turns of a loop per block, ending a fetch run at each turn costs less than
+// wrapping every group of frames.
+constexpr uint64_t kMinLoopTurns = 8;
 
 // --- Fetching samples ---------------------------------------------------------------------
 
@@ -131,6 +135,76 @@ inline void haltedEndTest(Voice& voice) {
         voice.control |= kIrqPending;
 }
 
+// A loop entered with the position inside it: one fetch runs across all the turns of the frames,
+// and where the voice is after them follows in closed form. False (and nothing done) outside
+// that case, or when the frames would pass a limit too rarely to pay.
+bool fetchLoopTurns(Voice& voice, const uint8_t* memory, uint32_t frames, int16_t* out) {
+    uint8_t control = voice.control;
+    if (!(control & kLoop)) return false;
+    uint32_t increment = voice.increment();
+    uint32_t start = voice.start;
+    uint32_t end = voice.end;
+    uint32_t position = voice.position;
+    if (start > end || position < start || position > end) return false;
+    uint32_t length = end - start;
+    if (increment == 0 || increment > length) return false;
+    uint64_t travel = uint64_t{frames} * increment;
+    if (travel < kMinLoopTurns * uint64_t{length}) return false;
+    bool backward = voice.backward();
+    bool bidirectional = (control & kBidirectional) != 0;
+    // The chip's step must not wrap the 29-bit accumulator at a limit the voice passes.
+    if ((backward || bidirectional) && start < increment) return false;
+    if ((!backward || bidirectional) && end + increment > kPositionMask) return false;
+    uint32_t offset = 0;
+    if (control & kData16) {
+        uint32_t low = start >> 9;
+        uint32_t high = (end >> 9) + 1;
+        if (low / kRegionWords != high / kRegionWords) return false;
+        uint32_t region = low & ~(kRegionWords - 1);
+        offset = wordByte(region) - 2 * region;
+    }
+    LoopRun loop{start, end};
+    bool turned;
+    if (bidirectional) {
+        // Unfolded, d = position - end forward and end - position backward, in [-L, L].
+        int64_t unfolded = backward ? int64_t{end} - position : int64_t{position} - end;
+        if (control & kData16)
+            fetchBidi16(memory, offset, static_cast<int32_t>(unfolded), increment, loop, frames,
+                        out);
+        else
+            fetchBidi8(memory, static_cast<int32_t>(unfolded), increment, loop, frames, out);
+        int64_t moved = unfolded + static_cast<int64_t>(travel);
+        turned = moved > (backward ? int64_t{length} : 0);
+        int64_t d = (moved + length) % (2 * int64_t{length}) - length;
+        voice.position = static_cast<uint32_t>(int64_t{end} - (d < 0 ? -d : d));
+        // Having moved, the voice is at the end only going forward, at the start only backward.
+        bool nowBackward = d > 0 || d == -int64_t{length};
+        voice.control = static_cast<uint8_t>(nowBackward ? voice.control | kBackward
+                                                         : voice.control & ~kBackward);
+    } else {
+        int32_t step =
+            backward ? -static_cast<int32_t>(increment) : static_cast<int32_t>(increment);
+        if (control & kData16)
+            fetchLoop16(memory, offset, position, step, loop, frames, out);
+        else
+            fetchLoop8(memory, position, step, loop, frames, out);
+        // A turn forward lands in (start, end], backward in [start, end).
+        if (!backward) {
+            uint64_t unwrapped = position + travel;
+            turned = unwrapped > end;
+            voice.position = static_cast<uint32_t>(
+                turned ? start + 1 + (unwrapped - start - 1) % length : unwrapped);
+        } else {
+            int64_t unwrapped = int64_t{position} - static_cast<int64_t>(travel);
+            turned = unwrapped < int64_t{start};
+            voice.position = static_cast<uint32_t>(
+                turned ? int64_t{end} - 1 - (int64_t{end} - 1 - unwrapped) % length : unwrapped);
+        }
+    }
+    if (turned && (control & kIrqEnable)) voice.control |= kIrqPending;
+    return true;
+}
+
 // Samples of the frames, moving the voice on as the frames pass.
 void fetchSamples(Voice& voice, const uint8_t* memory, uint32_t frames, int16_t* samples) {
     uint32_t done = 0;
@@ -142,6 +216,7 @@ void fetchSamples(Voice& voice, const uint8_t* memory, uint32_t frames, int16_t*
             return;
         }
         uint32_t remaining = frames - done;
+        if (fetchLoopTurns(voice, memory, remaining, samples + done)) return;
         uint32_t endFrame = framesToWaveEnd(voice, remaining);
         uint32_t run = endFrame != 0 ? endFrame : remaining;
         fetchRun(voice, memory, run, samples + done);

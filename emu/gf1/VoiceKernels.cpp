@@ -72,20 +72,139 @@ inline __m128i lanePositions(uint32_t position, int32_t step) {
 
 } // namespace
 
-void fetchRun8(const uint8_t* memory, uint32_t position, int32_t step, uint32_t frames,
-               int16_t* out) {
+namespace {
+
+// A wrap brings lanes back after they move on (operator()) and says where a lane is (at). Here,
+// a run inside no loop, the lanes are the positions and move on untouched.
+struct NoWrap {
+    uint32_t operator()(uint32_t position) const { return position; }
+    uint32_t at(uint32_t position) const { return position; }
+#if defined(__SSE2__)
+    __m128i operator()(__m128i position) const {
+        return position;
+    }
+    __m128i at(__m128i position) const {
+        return position;
+    }
+#endif
+};
+
+// A loop that does not turn: a position past its limit comes back by the loop's length, as the
+// chip's end test does once a frame. A group of eight frames may pass the limit more than once.
+template <bool Backward> class LoopWrap {
+public:
+    explicit LoopWrap(const LoopRun& loop)
+        : limit_(Backward ? loop.start : loop.end), length_(loop.end - loop.start)
+#if defined(__SSE2__)
+          ,
+          limitLanes_(_mm_set1_epi32(static_cast<int32_t>(limit_))),
+          lengthLanes_(_mm_set1_epi32(static_cast<int32_t>(length_)))
+#endif
+    {
+    }
+
+    uint32_t operator()(uint32_t position) const {
+        if (Backward) return position < limit_ ? position + length_ : position;
+        return position > limit_ ? position - length_ : position;
+    }
+    uint32_t at(uint32_t position) const {
+        return position;
+    }
+#if defined(__SSE2__)
+    __m128i operator()(__m128i position) const {
+        // Positions stay within +-2^30, so the signed compares are exact.
+        for (__m128i passed = beyond(position); _mm_movemask_epi8(passed) != 0;
+             passed = beyond(position)) {
+            __m128i back = _mm_and_si128(passed, lengthLanes_);
+            position = Backward ? _mm_add_epi32(position, back) : _mm_sub_epi32(position, back);
+        }
+        return position;
+    }
+    __m128i at(__m128i position) const {
+        return position;
+    }
+#endif
+
+private:
+#if defined(__SSE2__)
+    __m128i beyond(__m128i position) const {
+        return Backward ? _mm_cmpgt_epi32(limitLanes_, position)
+                        : _mm_cmpgt_epi32(position, limitLanes_);
+    }
+#endif
+    uint32_t limit_;
+    uint32_t length_;
+#if defined(__SSE2__)
+    __m128i limitLanes_;
+    __m128i lengthLanes_;
+#endif
+};
+
+// A bidirectional loop, unfolded: a lane d in [-L, L) (L the loop's length) stands for the
+// position end - |d|, moving forward while d <= 0. Reflecting at either limit is then d moving on
+// by the step and wrapping by 2L.
+class BidiWrap {
+public:
+    explicit BidiWrap(const LoopRun& loop)
+        : end_(loop.end), length_(loop.end - loop.start)
+#if defined(__SSE2__)
+          ,
+          endLanes_(_mm_set1_epi32(static_cast<int32_t>(end_))),
+          lastLanes_(_mm_set1_epi32(static_cast<int32_t>(length_ - 1))),
+          turnLanes_(_mm_set1_epi32(static_cast<int32_t>(2 * length_)))
+#endif
+    {
+    }
+
+    uint32_t operator()(uint32_t lane) const {
+        return static_cast<int32_t>(lane) >= static_cast<int32_t>(length_) ? lane - 2 * length_
+                                                                           : lane;
+    }
+    uint32_t at(uint32_t lane) const {
+        int32_t d = static_cast<int32_t>(lane);
+        return end_ - static_cast<uint32_t>(d < 0 ? -d : d);
+    }
+#if defined(__SSE2__)
+    __m128i operator()(__m128i lane) const {
+        for (__m128i passed = _mm_cmpgt_epi32(lane, lastLanes_); _mm_movemask_epi8(passed) != 0;
+             passed = _mm_cmpgt_epi32(lane, lastLanes_))
+            lane = _mm_sub_epi32(lane, _mm_and_si128(passed, turnLanes_));
+        return lane;
+    }
+    __m128i at(__m128i lane) const {
+        __m128i sign = _mm_srai_epi32(lane, 31);
+        return _mm_sub_epi32(endLanes_, _mm_sub_epi32(_mm_xor_si128(lane, sign), sign));
+    }
+#endif
+
+private:
+    uint32_t end_;
+    uint32_t length_;
+#if defined(__SSE2__)
+    __m128i endLanes_;
+    __m128i lastLanes_;
+    __m128i turnLanes_;
+#endif
+};
+
+template <typename Wrap>
+void fetch8(const uint8_t* memory, uint32_t position, int32_t step, uint32_t frames, int16_t* out,
+            const Wrap& wrap) {
     uint32_t i = 0;
 #if defined(__SSE2__)
     __m128i low = lanePositions(position, step);
-    __m128i high = _mm_add_epi32(low, _mm_set1_epi32(4 * step));
+    __m128i high = wrap(_mm_add_epi32(low, _mm_set1_epi32(4 * step)));
+    low = wrap(low);
     const __m128i advance = _mm_set1_epi32(8 * step);
     const __m128i byteMask = _mm_set1_epi32(0xFF);
     for (; i < frames; i += kFetchGroup) {
+        __m128i lowAt = wrap.at(low);
+        __m128i highAt = wrap.at(high);
         alignas(16) uint32_t address[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(address), _mm_srli_epi32(low, 9));
-        _mm_store_si128(reinterpret_cast<__m128i*>(address + 4), _mm_srli_epi32(high, 9));
-        __m128i weight = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 1), byteMask),
-                                         _mm_and_si128(_mm_srli_epi32(high, 1), byteMask));
+        _mm_store_si128(reinterpret_cast<__m128i*>(address), _mm_srli_epi32(lowAt, 9));
+        _mm_store_si128(reinterpret_cast<__m128i*>(address + 4), _mm_srli_epi32(highAt, 9));
+        __m128i weight = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lowAt, 1), byteMask),
+                                         _mm_and_si128(_mm_srli_epi32(highAt, 1), byteMask));
         // Each lane gets the byte pair s[a], s[a + 1] in one little-endian word.
         __m128i pairs = _mm_cvtsi32_si128(load16(memory + address[0]));
         pairs = _mm_insert_epi16(pairs, load16(memory + address[1]), 1);
@@ -100,31 +219,37 @@ void fetchRun8(const uint8_t* memory, uint32_t position, int32_t step, uint32_t 
         // The product may leave 16 bits but the sum never does: wrapping 16-bit sums are exact.
         __m128i sample = _mm_add_epi16(first, _mm_mullo_epi16(difference, weight));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), sample);
-        low = _mm_add_epi32(low, advance);
-        high = _mm_add_epi32(high, advance);
+        low = wrap(_mm_add_epi32(low, advance));
+        high = wrap(_mm_add_epi32(high, advance));
     }
 #endif
-    for (; i < frames; ++i) {
-        uint32_t at = position + i * static_cast<uint32_t>(step);
+    // The SSE2 loop leaves no frames over, so this loop starts at frame 0.
+    for (uint32_t lane = position; i < frames;
+         ++i, lane = wrap(lane + static_cast<uint32_t>(step))) {
+        uint32_t at = wrap.at(lane);
         uint32_t address = at >> 9;
         out[i] = static_cast<int16_t>(mix8(static_cast<int8_t>(memory[address]),
                                            static_cast<int8_t>(memory[address + 1]), weightOf(at)));
     }
 }
 
-void fetchRun16(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
-                uint32_t frames, int16_t* out) {
+template <typename Wrap>
+void fetch16(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
+             uint32_t frames, int16_t* out, const Wrap& wrap) {
     uint32_t i = 0;
 #if defined(__SSE2__)
     __m128i low = lanePositions(position, step);
-    __m128i high = _mm_add_epi32(low, _mm_set1_epi32(4 * step));
+    __m128i high = wrap(_mm_add_epi32(low, _mm_set1_epi32(4 * step)));
+    low = wrap(low);
     const __m128i advance = _mm_set1_epi32(8 * step);
     const __m128i byteMask = _mm_set1_epi32(0xFF);
     const __m128i full = _mm_set1_epi32(256);
     for (; i < frames; i += kFetchGroup) {
+        __m128i lowAt = wrap.at(low);
+        __m128i highAt = wrap.at(high);
         alignas(16) uint32_t address[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(address), _mm_srli_epi32(low, 9));
-        _mm_store_si128(reinterpret_cast<__m128i*>(address + 4), _mm_srli_epi32(high, 9));
+        _mm_store_si128(reinterpret_cast<__m128i*>(address), _mm_srli_epi32(lowAt, 9));
+        _mm_store_si128(reinterpret_cast<__m128i*>(address + 4), _mm_srli_epi32(highAt, 9));
         __m128i sums[2];
         for (int half = 0; half < 2; ++half) {
             const uint32_t* a = address + 4 * half;
@@ -132,7 +257,7 @@ void fetchRun16(const uint8_t* memory, uint32_t offset, uint32_t position, int32
             __m128i pairs = _mm_setr_epi32(
                 load32(memory + (2 * a[0] + offset)), load32(memory + (2 * a[1] + offset)),
                 load32(memory + (2 * a[2] + offset)), load32(memory + (2 * a[3] + offset)));
-            __m128i weight = _mm_and_si128(_mm_srli_epi32(half ? high : low, 1), byteMask);
+            __m128i weight = _mm_and_si128(_mm_srli_epi32(half ? highAt : lowAt, 1), byteMask);
             // pmaddwd against (256 - f, 0) and (0, f): the two products, each exact in 32 bits.
             __m128i firstPart =
                 _mm_srai_epi32(_mm_madd_epi16(pairs, _mm_sub_epi32(full, weight)), 8);
@@ -141,16 +266,54 @@ void fetchRun16(const uint8_t* memory, uint32_t offset, uint32_t position, int32
             sums[half] = _mm_add_epi32(firstPart, secondPart);
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(sums[0], sums[1]));
-        low = _mm_add_epi32(low, advance);
-        high = _mm_add_epi32(high, advance);
+        low = wrap(_mm_add_epi32(low, advance));
+        high = wrap(_mm_add_epi32(high, advance));
     }
 #endif
-    for (; i < frames; ++i) {
-        uint32_t at = position + i * static_cast<uint32_t>(step);
+    // The SSE2 loop leaves no frames over, so this loop starts at frame 0.
+    for (uint32_t lane = position; i < frames;
+         ++i, lane = wrap(lane + static_cast<uint32_t>(step))) {
+        uint32_t at = wrap.at(lane);
         int16_t words[2];
         std::memcpy(words, memory + (2 * (at >> 9) + offset), sizeof words);
         out[i] = static_cast<int16_t>(mix16(words[0], words[1], weightOf(at)));
     }
+}
+
+} // namespace
+
+void fetchRun8(const uint8_t* memory, uint32_t position, int32_t step, uint32_t frames,
+               int16_t* out) {
+    fetch8(memory, position, step, frames, out, NoWrap{});
+}
+
+void fetchRun16(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
+                uint32_t frames, int16_t* out) {
+    fetch16(memory, offset, position, step, frames, out, NoWrap{});
+}
+
+void fetchLoop8(const uint8_t* memory, uint32_t position, int32_t step, const LoopRun& loop,
+                uint32_t frames, int16_t* out) {
+    if (step < 0) return fetch8(memory, position, step, frames, out, LoopWrap<true>(loop));
+    fetch8(memory, position, step, frames, out, LoopWrap<false>(loop));
+}
+
+void fetchLoop16(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
+                 const LoopRun& loop, uint32_t frames, int16_t* out) {
+    if (step < 0) return fetch16(memory, offset, position, step, frames, out, LoopWrap<true>(loop));
+    fetch16(memory, offset, position, step, frames, out, LoopWrap<false>(loop));
+}
+
+void fetchBidi8(const uint8_t* memory, int32_t unfolded, uint32_t increment, const LoopRun& loop,
+                uint32_t frames, int16_t* out) {
+    fetch8(memory, static_cast<uint32_t>(unfolded), static_cast<int32_t>(increment), frames, out,
+           BidiWrap(loop));
+}
+
+void fetchBidi16(const uint8_t* memory, uint32_t offset, int32_t unfolded, uint32_t increment,
+                 const LoopRun& loop, uint32_t frames, int16_t* out) {
+    fetch16(memory, offset, static_cast<uint32_t>(unfolded), static_cast<int32_t>(increment),
+            frames, out, BidiWrap(loop));
 }
 
 namespace {

@@ -23,6 +23,29 @@ void fetchRun8(const uint8_t* memory, uint32_t position, int32_t step, uint32_t 
 void fetchRun16(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
                 uint32_t frames, int16_t* out);
 
+// A loop that does not turn, in 20.9 positions: each frame a position past `end` comes back by
+// end - start, one below `start` forward by as much (the chip's end test, once a frame).
+struct LoopRun {
+    uint32_t start;
+    uint32_t end;
+};
+
+// fetchRun8 and fetchRun16 across any number of turns of such a loop: the position starts inside
+// [start, end], the step is at most the loop's length and no position leaves 0..2^29 - 1.
+void fetchLoop8(const uint8_t* memory, uint32_t position, int32_t step, const LoopRun& loop,
+                uint32_t frames, int16_t* out);
+void fetchLoop16(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
+                 const LoopRun& loop, uint32_t frames, int16_t* out);
+
+// The same across the turns of a bidirectional loop, whose state is unfolded: d in [-L, L) for a
+// loop of length L is the position end - |d|, moving forward while d <= 0, and d grows by the
+// increment each frame, wrapping by 2L. Again the increment is at most L and no position leaves
+// 0..2^29 - 1 on its way past a limit.
+void fetchBidi8(const uint8_t* memory, int32_t unfolded, uint32_t increment, const LoopRun& loop,
+                uint32_t frames, int16_t* out);
+void fetchBidi16(const uint8_t* memory, uint32_t offset, int32_t unfolded, uint32_t increment,
+                 const LoopRun& loop, uint32_t frames, int16_t* out);
+
 // out += (sample * multiplier) >> shift on each audible side.
 void mixSteady(const int16_t* samples, uint32_t frames, SideVolume left, SideVolume right,
                int32_t* outLeft, int32_t* outRight);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace gf1::test {
@@ -87,6 +88,50 @@ TEST(VoiceEngineTest, BlockRendererMatchesTheFrameRules) {
         Voice block = f.randomVoice();
         Voice frameByFrame = block;
         uint32_t frames = f.pick(1, trial % 10 == 0 ? kRenderBlockFrames : 300);
+        std::fill(left.begin(), left.end(), 7);
+        std::fill(right.begin(), right.end(), -7);
+        renderVoice(block, f.memory.data(), frames, scratch, left.data(), right.data());
+        for (uint32_t i = 0; i < frames; ++i) {
+            int32_t l = 7, r = -7;
+            stepVoiceFrame(frameByFrame, f.memory.data(), l, r);
+            ASSERT_EQ(left[i], l) << "trial " << trial << " frame " << i;
+            ASSERT_EQ(right[i], r) << "trial " << trial << " frame " << i;
+        }
+        ASSERT_TRUE(sameVoice(block, frameByFrame)) << "trial " << trial;
+    }
+}
+
+// Short loops, one way or bidirectional, pass their limits many times in one block; the ends of
+// the accumulator, of a 16-bit bank and a step as long as the loop are the edges.
+TEST(VoiceEngineTest, ManyLoopTurnsPerBlockMatchTheFrameRules) {
+    Fixture f;
+    VoiceScratch scratch;
+    std::vector<int32_t> left(kRenderBlockFrames), right(kRenderBlockFrames);
+    for (int trial = 0; trial < 3000; ++trial) {
+        Voice block = f.randomVoice();
+        block.control = static_cast<uint8_t>(
+            (block.control & (kData16 | kIrqEnable | kBackward | kBidirectional)) | kLoop);
+        uint32_t length = f.pick(1, 64) << 9;
+        if (f.pick(0, 3) == 0) length = f.pick(0, 0x4000) & ~0x1Fu;
+        uint32_t start;
+        switch (f.pick(0, 3)) {
+        case 0: start = (kPositionMask - length - f.pick(0, 0x2000)) & ~0x1Fu; break;  // the top
+        case 1: start = f.pick(0, 0x1000) & ~0x1Fu; break;                             // address 0
+        case 2: start = ((0x20000u << 9) - f.pick(0, length + 0x400)) & ~0x1Fu; break; // a bank
+        default: start = f.pick(0, kPositionMask - length) & ~0x1Fu; break;
+        }
+        block.start = start;
+        block.end = start + length;
+        switch (f.pick(0, 3)) {
+        case 0: block.position = start; break;
+        case 1: block.position = block.end; break;
+        default: block.position = start + f.pick(0, length); break;
+        }
+        uint32_t increment = f.pick(0, 2) == 0 ? length : f.pick(0, std::min(length, 0x2000u));
+        if (f.pick(0, 7) == 0) increment = length + f.pick(1, 0x40); // longer than the loop
+        block.frequency = static_cast<uint16_t>(std::min(increment, 0x7FFFu) << 1);
+        Voice frameByFrame = block;
+        uint32_t frames = f.pick(1, kRenderBlockFrames);
         std::fill(left.begin(), left.end(), 7);
         std::fill(right.begin(), right.end(), -7);
         renderVoice(block, f.memory.data(), frames, scratch, left.data(), right.data());
