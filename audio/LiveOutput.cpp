@@ -5,10 +5,23 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
 namespace gf1 {
+
+namespace {
+
+// Far beyond any device buffer: a callback this late means the output is gone.
+constexpr int64_t STALLED_MS = 2000;
+
+int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
 
 LiveOutput::~LiveOutput() {
     close();
@@ -56,7 +69,9 @@ bool LiveOutput::open(double sourceRateHz, Pull pull, int maxBufferMs) {
 }
 
 void LiveOutput::start() {
-    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+    if (device_ == 0) return;
+    lastFillMs_.store(nowMs(), std::memory_order_relaxed);
+    SDL_PauseAudioDevice(device_, 0);
 }
 
 void LiveOutput::close() {
@@ -74,6 +89,8 @@ bool LiveOutput::deviceLost() {
             event.adevice.which == device_)
             lost_ = true;
     if (device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) lost_ = true;
+    int64_t lastFill = lastFillMs_.load(std::memory_order_relaxed);
+    if (device_ != 0 && lastFill != 0 && nowMs() - lastFill > STALLED_MS) lost_ = true;
     return lost_;
 }
 
@@ -83,7 +100,9 @@ const char* LiveOutput::driverName() const {
 }
 
 void LiveOutput::callback(void* self, uint8_t* stream, int bytes) {
-    static_cast<LiveOutput*>(self)->fill(reinterpret_cast<int16_t*>(stream), size_t(bytes) / 4);
+    auto* output = static_cast<LiveOutput*>(self);
+    output->lastFillMs_.store(nowMs(), std::memory_order_relaxed);
+    output->fill(reinterpret_cast<int16_t*>(stream), size_t(bytes) / 4);
 }
 
 void LiveOutput::fill(int16_t* out, size_t frames) {

@@ -4,6 +4,7 @@
 
 #include "audio/Resampler.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -28,7 +29,9 @@ public:
     void start();
     // Stops the audio thread for good: no pull runs after it returns.
     void close();
-    // Reads pending device events; true once the device has gone away.
+    // Reads pending device events; true once the device has gone away, or once the audio
+    // thread has stopped asking for frames (SDL's PipeWire driver sends no event when the
+    // server dies, it just stops calling back).
     bool deviceLost();
 
     int deviceRateHz() const { return deviceRateHz_; }
@@ -43,6 +46,7 @@ private:
     uint32_t device_ = 0;
     bool sdlStarted_ = false;
     bool lost_ = false;
+    std::atomic<int64_t> lastFillMs_{0}; // 0: not started
     int deviceRateHz_ = 0;
     int bufferFrames_ = 0;
     double sourceRateHz_ = 0;

@@ -13,7 +13,8 @@
 
 namespace gf1 {
 
-int playLive(SoundDevice& device, Machine& machine, Song& song, int extraVoices) {
+int playLive(SoundDevice& device, Machine& machine, Song& song, const std::string& fileName,
+             int extraVoices) {
     installStopSignals();
     LiveOutput output;
     bool outputFailed = false;
@@ -23,15 +24,16 @@ int playLive(SoundDevice& device, Machine& machine, Song& song, int extraVoices)
     PlaybackHooks hooks;
     hooks.prepared = [&] {
         // The card's rate is known once prepareSong has set the voice count.
-        bool opened = output.open(machine.frameRateHz(), [&machine](int16_t* out, size_t frames) {
-            machine.render(out, frames);
-        });
+        // A 25 ms device buffer: the sound follows a key within a few ticks.
+        bool opened = output.open(
+            machine.frameRateHz(),
+            [&machine](int16_t* out, size_t frames) { machine.render(out, frames); }, 25);
         if (!opened) {
             console.restore();
             std::fprintf(stderr,
                          "gf1play: no sound output to play on (%s).\n"
-                         "Render to a file instead: gf1play FILE --render out.wav\n",
-                         output.error().c_str());
+                         "Render to a file instead: gf1play %s --render out.wav\n",
+                         output.error().c_str(), fileName.c_str());
             outputFailed = true;
             return false;
         }

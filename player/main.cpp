@@ -70,7 +70,8 @@ int play(Options& options) {
             options.render.progress = ::isatty(2);
             status = gf1::renderSong(*device, machine, *song, options.render);
         } else {
-            status = gf1::playLive(*device, machine, *song, options.render.extraVoices);
+            status =
+                gf1::playLive(*device, machine, *song, options.file, options.render.extraVoices);
         }
     }
     device.reset();

@@ -27,6 +27,14 @@ launch() { # launch NAME CMD...: in the background, with only this server's envi
     echo "$! $name" >>"$dir/pids"
 }
 
+# A process that has exited but not been reaped yet (its parent is init, which may take its
+# time) counts as gone.
+running() {
+    local state
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
 pactl_here() { PULSE_SERVER="unix:$dir/run/pulse/native" pactl "$@"; }
 
 stop() {
@@ -35,8 +43,8 @@ stop() {
     tac "$dir/pids" | while read -r pid name; do
         [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "${name:0:15}" ] || continue
         kill -TERM "$pid" 2>/dev/null || true
-        for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
-        kill -KILL "$pid" 2>/dev/null || true
+        for _ in $(seq 100); do running "$pid" || break; sleep 0.02; done
+        running "$pid" && kill -KILL "$pid" 2>/dev/null || true
     done
     rm -rf "$dir"
 }

@@ -1,0 +1,67 @@
+// Writes the modules the end-to-end tests play: make_fixture OUT_DIR.
+//   steady.mod: three positions of one held tone at speed 31, so a row lasts 620 ms and the
+//   position only moves when a key moves it.
+//   tremolo.mod: the same tone with a light tremolo on every row. The master volume reaches
+//   a voice only when the channel's volume changes, which the tremolo does on every tick, so
+//   a volume key is heard within a tick.
+#include "support/ModWriter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int PERIOD_C2 = 428; // Amiga period of C-2
+constexpr int EFFECT_TREMOLO = 0x07;
+constexpr int EFFECT_SPEED = 0x0F;
+
+std::vector<uint8_t> sineCycle(int samples, int amplitude) {
+    std::vector<uint8_t> data(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i)
+        data[size_t(i)] =
+            uint8_t(int8_t(std::lround(amplitude * std::sin(2 * std::numbers::pi * i / samples))));
+    return data;
+}
+
+std::vector<uint8_t> steadyModule(bool tremolo) {
+    gf1::test::ModWriter mod(4);
+    gf1::test::ModSampleSpec tone;
+    tone.data = sineCycle(32, 100);
+    tone.loopStartBytes = 0;
+    tone.loopLengthBytes = 32;
+    mod.sample(1, tone).orders({0, 1, 2});
+    for (int pattern = 0; pattern < 3; ++pattern) {
+        mod.cell(pattern, 0, 0, 1, PERIOD_C2);
+        mod.cell(pattern, 0, 1, 0, 0, EFFECT_SPEED, 0x1F);
+        for (int row = 0; tremolo && row < 64; ++row)
+            mod.cell(pattern, row, 0, row == 0 ? 1 : 0, row == 0 ? PERIOD_C2 : 0, EFFECT_TREMOLO,
+                     0x82); // speed 8, depth 2: under 1 dB of wobble
+    }
+    return mod.bytes();
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fixture OUT_DIR\n");
+        return 2;
+    }
+    std::string dir = argv[1];
+    if (!writeFile(dir + "/steady.mod", steadyModule(false)) ||
+        !writeFile(dir + "/tremolo.mod", steadyModule(true))) {
+        std::fprintf(stderr, "make_fixture: cannot write into %s\n", dir.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# A stop signal during play ends the program through the same stop path as Esc: it exits
+# and hands the terminal back in the modes it found it in.
+source "$(dirname "$0")/lib.sh"
+need tmux
+fixtures
+
+# How each signal arrives: Ctrl-C through the terminal, the others from kill.
+# Under SIGTERM standard output goes to a file: the hint goes there, the status line still to
+# the terminal.
+cases=(INT TERM HUP)
+for sig in "${cases[@]}"; do
+    if [ "$sig" = TERM ]; then
+        pane_start "$sig" env SDL_AUDIODRIVER=dummy bash -c 'exec "$0" "$1" >"$2"' \
+            "$GF1PLAY" "$work/steady.mod" "$work/TERM.stdout"
+    else
+        pane_start "$sig" env SDL_AUDIODRIVER=dummy "$GF1PLAY" "$work/steady.mod"
+    fi
+done
+for sig in "${cases[@]}"; do
+    wait_for 20 pane_has_status "$sig" 'MVOL: 255 SP: 000/003' || fail "$sig: no status line"
+    sleep 0.3 # well inside the key loop, with the audio thread running
+    if [ "$sig" = INT ]; then
+        pane_keys "$sig" C-c
+    else
+        pid=$(pane_child "$sig")
+        [ -n "$pid" ] || fail "$sig: no program process in the pane"
+        kill -s "$sig" "$pid"
+    fi
+done
+for sig in "${cases[@]}"; do
+    wait_for 10 pane_ended "$sig" || {
+        pane_screen "$sig" >&2
+        fail "SIG$sig did not end the program"
+    }
+    status=$(pane_exit "$sig")
+    # 0: the signal ended the loop like Esc. 128+N would also be a clear answer.
+    [ "$status" = 0 ] || [ "$status" = $((128 + $(kill -l "$sig"))) ] || {
+        pane_screen "$sig" >&2
+        fail "SIG$sig: exit status $status"
+    }
+    expect_terminal_restored "$sig"
+    expect_no_sanitizer_report "$sig"
+    say "SIG$sig: exit status $status, terminal restored"
+done
+[ "$(cat "$work/TERM.stdout")" = "$(printf 'Use +/- to control master volume\n\n')" ] || {
+    cat -A "$work/TERM.stdout" >&2
+    fail "standard output should hold the hint and nothing else"
+}
+say "ok"
