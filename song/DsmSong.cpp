@@ -54,16 +54,7 @@ SoundError DsmSong::loadBody() {
     if (SoundError result = allocatePatterns(); result != SND_OK) return result;
     for (int i = 0; i < patternCount; ++i)
         if (!readExactly(file, patterns[i], size_t(patternBytes))) return SND_ERR_READ;
-
-    for (int k = 0; k < sampleCount; ++k) {
-        Sample& sample = samples[k];
-        if (sample.length == 0) continue;
-        sample.data = new (std::nothrow) uint8_t[sample.length];
-        // Going on would read the next sample's data from this one's place.
-        if (sample.data == nullptr) return SND_ERR_NO_MEMORY;
-        if (!readExactly(file, sample.data, sample.length)) return SND_ERR_READ;
-    }
-    return SND_OK;
+    return readSampleData();
 }
 
 SoundError DsmSong::readSampleHeaders() {

@@ -141,16 +141,4 @@ SoundError ModSong::readPatterns() {
     return SND_OK;
 }
 
-SoundError ModSong::readSampleData() {
-    for (int k = 0; k < sampleCount; ++k) {
-        Sample& sample = samples[k];
-        if (sample.length == 0) continue;
-        sample.data = new (std::nothrow) uint8_t[sample.length];
-        // Going on would read the next sample's data from this one's place.
-        if (sample.data == nullptr) return SND_ERR_NO_MEMORY;
-        if (!readExactly(file, sample.data, sample.length)) return SND_ERR_READ;
-    }
-    return SND_OK;
-}
-
 } // namespace gf1

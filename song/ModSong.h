@@ -19,7 +19,6 @@ private:
     SoundError readSampleHeaders();
     SoundError readOrderList();
     SoundError readPatterns();
-    SoundError readSampleData();
 };
 
 } // namespace gf1

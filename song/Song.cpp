@@ -1,6 +1,8 @@
 // The song model's life: opening the file, pattern allocation, copying and release.
 #include "song/Song.h"
 
+#include "song/FileReader.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -30,6 +32,18 @@ Song::~Song() {
 void Song::closeFile() {
     if (file != nullptr) std::fclose(file);
     file = nullptr;
+}
+
+SoundError Song::readSampleData() {
+    for (int k = 0; k < sampleCount; ++k) {
+        Sample& sample = samples[k];
+        if (sample.length == 0) continue;
+        sample.data = new (std::nothrow) uint8_t[sample.length];
+        // Going on would read the next sample's data from this one's place.
+        if (sample.data == nullptr) return SND_ERR_NO_MEMORY;
+        if (!readExactly(file, sample.data, sample.length)) return SND_ERR_READ;
+    }
+    return SND_OK;
 }
 
 void Song::countPatterns() {

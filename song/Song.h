@@ -47,6 +47,8 @@ protected:
     void release();
     void copyFrom(const Song& other);
     void closeFile();
+    // The sample data after the patterns, sample 1 first, each `length` bytes.
+    SoundError readSampleData();
 };
 
 } // namespace gf1
