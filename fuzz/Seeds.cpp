@@ -4,6 +4,9 @@
 #include "support/DsmWriter.h"
 #include "support/ModWriter.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace gf1 {
 
 namespace {
@@ -106,6 +109,72 @@ std::vector<Seed> dsmSeeds() {
         many.sample(k, {.data = wave(size_t(k), k), .loopStart = 0, .loopLength = k});
     seeds.push_back(dsm("many-samples", many));
     return seeds;
+}
+
+std::vector<Seed> deviceSeeds() {
+    std::vector<Seed> seeds;
+    // The rich MOD at speed 2, so that a second and a half of play reaches most of its rows.
+    ModWriter quick = richMod();
+    quick.cell(0, 0, 3, 0, 0, 0xF, 2);
+    seeds.push_back(mod("rich-4ch-speed2", quick));
+
+    // 16-bit voices at once, with long, short and tiny loops, then a DSM effect on every row.
+    DsmWriter voices(4, 4);
+    voices.orders({0, 1});
+    voices.sample(1, {.data = wave(512, 3), .width = 16, .loopStart = 64, .loopLength = 448});
+    voices.sample(2, {.data = wave(256, 7), .width = 16, .volume = 48});
+    voices.sample(3, {.data = wave(64, 11), .width = 16, .loopStart = 60, .loopLength = 4});
+    voices.sample(4, {.data = wave(128, 5), .volume = 40, .loopStart = 0, .loopLength = 128});
+    for (int channel = 0; channel < 4; ++channel)
+        voices.cell(0, 0, channel, {uint8_t(1 + channel), uint8_t(40 + 8 * channel), 0, 0});
+    voices.cell(0, 0, 0, {1, 40, 0x0F, 2}); // speed 2
+    int row = 1;
+    for (int effect = 0x11; row < 64; effect = (effect + 1) % 0x30) {
+        if (effect == 0x0B || effect == 0x0D || effect == 0x0F) continue; // no jumps away
+        voices.cell(row / 32, row % 32 * 2, row % 4,
+                    {uint8_t(1 + row % 4), uint8_t(2 + 2 * (row * 7 % 60)), uint8_t(effect),
+                     uint8_t(row * 0x13)});
+        ++row;
+    }
+    seeds.push_back(dsm("sixteen-bit-voices", voices));
+    return seeds;
+}
+
+std::vector<uint8_t> withShortSamples(const std::vector<uint8_t>& mod, uint32_t maxSampleBytes) {
+    constexpr size_t HEADER_BYTES = 30, SAMPLES = 31;
+    if (mod.size() < ModWriter::patternsOffset) return {};
+    const char* tag = reinterpret_cast<const char*>(&mod[ModWriter::tagOffset]);
+    int channels = 0;
+    for (const char* four : {"M.K.", "M!K!", "FLT4", "4CHN"})
+        if (std::memcmp(tag, four, 4) == 0) channels = 4;
+    if (std::memcmp(tag, "6CHN", 4) == 0) channels = 6;
+    if (std::memcmp(tag, "8CHN", 4) == 0) channels = 8;
+    if (channels == 0) return {};
+
+    const uint8_t* orders = &mod[ModWriter::ordersOffset];
+    const size_t patterns = size_t(*std::max_element(orders, orders + 128)) + 1;
+    size_t from = ModWriter::patternsOffset + patterns * size_t(channels) * 256;
+    if (mod.size() < from) return {};
+    std::vector<uint8_t> out(mod.begin(), mod.begin() + long(from));
+    auto word = [&out](size_t at) { return uint32_t(out[at] << 8 | out[at + 1]) * 2; };
+    auto setWord = [&out](size_t at, uint32_t bytes) {
+        out[at] = uint8_t(bytes / 2 >> 8);
+        out[at + 1] = uint8_t(bytes / 2);
+    };
+    for (size_t k = 0; k < SAMPLES; ++k) {
+        const size_t header = ModWriter::sampleHeadersOffset + k * HEADER_BYTES;
+        const uint32_t length = word(header + 22);
+        const uint32_t kept = std::min(length, maxSampleBytes & ~uint32_t(1));
+        const uint32_t loopStart = std::min(word(header + 26), kept);
+        setWord(header + 22, kept);
+        setWord(header + 26, loopStart);
+        setWord(header + 28, std::min(word(header + 28), kept - loopStart));
+        // Whatever of the data the file still holds; a short file stays short.
+        const size_t available = from < mod.size() ? std::min<size_t>(kept, mod.size() - from) : 0;
+        out.insert(out.end(), mod.begin() + long(from), mod.begin() + long(from + available));
+        from += length;
+    }
+    return out;
 }
 
 } // namespace gf1

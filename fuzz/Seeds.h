@@ -1,4 +1,5 @@
-// Small modules built in code that start the fuzzers off on every path of the loaders.
+// Small modules built in code that start the fuzzers off on every path of the loaders, and real
+// modules made small enough for the device target.
 #pragma once
 
 #include <cstdint>
@@ -14,5 +15,13 @@ struct Seed {
 
 std::vector<Seed> modSeeds();
 std::vector<Seed> dsmSeeds();
+// Modules for the device target: more rows in its short play, 16-bit voices from the start.
+std::vector<Seed> deviceSeeds();
+
+// A MOD file with every sample cut to at most `maxSampleBytes` and its loop cut with it: the
+// patterns and effects of a real module in an input that uploads in a moment. Empty when the
+// tag is not one of the usual 4, 6 and 8 channel tags or the file is shorter than its header.
+std::vector<uint8_t> withShortSamples(const std::vector<uint8_t>& mod, uint32_t maxSampleBytes);
+inline constexpr uint32_t CORPUS_SEED_SAMPLE_BYTES = 256; // the device target's corpus seeds
 
 } // namespace gf1

@@ -1,9 +1,11 @@
-// Writes the fixture seeds of each fuzz target: make_seeds DIR gives DIR/<target>/<name>.
+// Writes the seeds of each fuzz target: make_seeds DIR [CORPUS] gives DIR/<target>/<name>, the
+// fixtures for every target and, for the device target, each CORPUS/*.mod with short samples.
 #include "fuzz/Seeds.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -26,15 +28,42 @@ bool writeAll(const std::filesystem::path& dir, const std::vector<gf1::Seed>& se
     return true;
 }
 
+std::vector<gf1::Seed> shortenedCorpus(const std::filesystem::path& corpus) {
+    std::vector<gf1::Seed> seeds;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus, error)) {
+        if (entry.path().extension() != ".mod") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+        // Real modules keep their patterns; their samples shrink to what an input can carry.
+        std::vector<uint8_t> shortened =
+            gf1::withShortSamples(bytes, gf1::CORPUS_SEED_SAMPLE_BYTES);
+        if (!shortened.empty())
+            seeds.push_back({"short-" + entry.path().filename().string(), std::move(shortened)});
+    }
+    if (error) std::fprintf(stderr, "make_seeds: cannot read %s\n", corpus.c_str());
+    return seeds;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_seeds DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_seeds DIR [CORPUS]\n");
         return 2;
     }
     std::filesystem::path root = argv[1];
+    std::vector<gf1::Seed> device = gf1::modSeeds();
+    for (gf1::Seed& seed : gf1::dsmSeeds())
+        device.push_back(std::move(seed));
+    for (gf1::Seed& seed : gf1::deviceSeeds())
+        device.push_back(std::move(seed));
+    if (argc == 3)
+        for (gf1::Seed& seed : shortenedCorpus(argv[2]))
+            device.push_back(std::move(seed));
     bool ok = writeAll(root / "fuzz_mod_loader", gf1::modSeeds()) &&
-              writeAll(root / "fuzz_dsm_loader", gf1::dsmSeeds());
+              writeAll(root / "fuzz_dsm_loader", gf1::dsmSeeds()) &&
+              writeAll(root / "fuzz_device_play", device);
     return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // Every seed and every kept fault input through the fuzz target bodies, with this build's
 // sanitizers: a fault the fuzzer once found stays found. A body aborts with its reason.
+#include "fuzz/DevicePlayEntry.h"
 #include "fuzz/LoaderEntry.h"
 #include "fuzz/Seeds.h"
 #include "support/LoadSong.h"
@@ -22,6 +23,7 @@ struct Target {
 constexpr Target targets[] = {
     {"fuzz_mod_loader", fuzzModLoader},
     {"fuzz_dsm_loader", fuzzDsmLoader},
+    {"fuzz_device_play", fuzzDevicePlay},
 };
 
 void replay(Entry entry, const std::vector<uint8_t>& bytes) {
@@ -34,18 +36,32 @@ TEST(FuzzReplay, FixtureSeedsLoadAndKeepTheModel) {
         SCOPED_TRACE(seed.name);
         EXPECT_EQ(loadModBytes(seed.bytes).result, SND_OK);
         replay(fuzzModLoader, seed.bytes);
+        replay(fuzzDevicePlay, seed.bytes);
     }
     for (const Seed& seed : dsmSeeds()) {
         SCOPED_TRACE(seed.name);
         EXPECT_EQ(loadDsmBytes(seed.bytes).result, SND_OK);
         replay(fuzzDsmLoader, seed.bytes);
+        replay(fuzzDevicePlay, seed.bytes);
+    }
+    for (const Seed& seed : deviceSeeds()) {
+        SCOPED_TRACE(seed.name);
+        const bool dsm = seed.name.ends_with(".dsm");
+        EXPECT_EQ((dsm ? loadDsmBytes(seed.bytes) : loadModBytes(seed.bytes)).result, SND_OK);
+        replay(fuzzDevicePlay, seed.bytes);
     }
 }
 
+// The device target's corpus seeds are the same files with short samples: they must still load.
 TEST(FuzzReplay, CorpusSeeds) {
     for (const std::string& path : corpusFiles()) {
         SCOPED_TRACE(path);
-        replay(fuzzModLoader, readWholeFile(path));
+        const std::vector<uint8_t> bytes = readWholeFile(path);
+        replay(fuzzModLoader, bytes);
+        replay(fuzzDevicePlay, bytes);
+        const std::vector<uint8_t> shortened = withShortSamples(bytes, CORPUS_SEED_SAMPLE_BYTES);
+        EXPECT_EQ(loadModBytes(shortened).result, SND_OK);
+        replay(fuzzDevicePlay, shortened);
     }
 }
 

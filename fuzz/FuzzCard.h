@@ -1,0 +1,33 @@
+// A fresh software PC with an UltraSound card, for one fuzz input at a time.
+#pragma once
+
+#include "device/gus/GusDevice.h"
+#include "emu/Machine.h"
+#include "platform/Environment.h"
+#include "platform/hosted/HostedPlatform.h"
+
+#include <cstdint>
+
+namespace gf1 {
+
+// The environment of a PC whose ULTRASND the card's setup program wrote, and nothing else: a
+// run doesn't depend on the variables of the process that fuzzes it.
+class CardEnvironment : public Environment {
+public:
+    static constexpr const char* ULTRASND = "220,1,1,11,7";
+    std::optional<std::string> get(const char* name) const override;
+};
+
+// Machine, platform and driver, built and torn down in that order.
+struct FuzzCard {
+    explicit FuzzCard(uint32_t memoryKb);
+    FuzzCard(const FuzzCard&) = delete;
+    FuzzCard& operator=(const FuzzCard&) = delete;
+
+    CardEnvironment environment;
+    Machine machine;
+    HostedPlatform hosted;
+    GusDevice device;
+};
+
+} // namespace gf1
