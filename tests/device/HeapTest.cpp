@@ -228,10 +228,10 @@ TEST(HeapSong, FreeSongRestoresTheFourBankBlocks) {
     CardRig rig;
     rig.trace().setRecording(false);
     ModWriter writer = toneSong();
-    ModSampleSpec big;
+    ModSampleData big;
     big.data.assign(1024, 0x10);
     writer.sample(2, big);
-    ModSampleSpec empty;
+    ModSampleData empty;
     writer.sample(3, empty);
     Loaded loaded = mustLoad(writer);
     ASSERT_EQ(rig.device().prepareSong(*loaded.song, 0), SND_OK);

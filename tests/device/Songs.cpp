@@ -17,16 +17,16 @@ std::vector<uint8_t> sineCycle(size_t length, int amplitude) {
     return bytes;
 }
 
-ModSampleSpec loopedSine(size_t cycleLength, size_t cycles, int volume) {
-    ModSampleSpec spec;
+ModSampleData loopedSine(size_t cycleLength, size_t cycles, int volume) {
+    ModSampleData sampleData;
     for (size_t c = 0; c < cycles; ++c) {
         auto cycle = sineCycle(cycleLength);
-        spec.data.insert(spec.data.end(), cycle.begin(), cycle.end());
+        sampleData.data.insert(sampleData.data.end(), cycle.begin(), cycle.end());
     }
-    spec.volume = volume;
-    spec.loopStartBytes = 0;
-    spec.loopLengthBytes = int(spec.data.size());
-    return spec;
+    sampleData.volume = volume;
+    sampleData.loopStartBytes = 0;
+    sampleData.loopLengthBytes = int(sampleData.data.size());
+    return sampleData;
 }
 
 ModWriter toneSong(int period) {

@@ -14,7 +14,7 @@ namespace gf1::test {
 std::vector<uint8_t> sineCycle(size_t length, int amplitude = 120);
 
 // A looped sample of whole sine cycles.
-ModSampleSpec loopedSine(size_t cycleLength = 32, size_t cycles = 1, int volume = 64);
+ModSampleData loopedSine(size_t cycleLength = 32, size_t cycles = 1, int volume = 64);
 
 // A 4-channel song whose channel 0 plays sample 1 (a looped sine) at `period` on row 0.
 ModWriter toneSong(int period = 428);

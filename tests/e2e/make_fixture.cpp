@@ -29,7 +29,7 @@ std::vector<uint8_t> sineCycle(int samples, int amplitude) {
 
 std::vector<uint8_t> steadyModule(bool tremolo) {
     gf1::test::ModWriter mod(4);
-    gf1::test::ModSampleSpec tone;
+    gf1::test::ModSampleData tone;
     tone.data = sineCycle(32, 100);
     tone.loopStartBytes = 0;
     tone.loopLengthBytes = 32;

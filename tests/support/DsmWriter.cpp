@@ -50,8 +50,8 @@ DsmWriter& DsmWriter::pan(int channel, int pan) {
     return *this;
 }
 
-DsmWriter& DsmWriter::sample(int number, const DsmSampleSpec& spec) {
-    samples_.at(size_t(number - 1)) = spec;
+DsmWriter& DsmWriter::sample(int number, const DsmSampleData& sampleData) {
+    samples_.at(size_t(number - 1)) = sampleData;
     return *this;
 }
 
@@ -97,7 +97,7 @@ std::vector<uint8_t> DsmWriter::bytes() const {
     for (int i = 0; i < songLength_; ++i)
         out.push_back(orders_[size_t(i) % 128]);
     out.insert(out.end(), size_t(patternCount()) * size_t(channels_) * 8, 0xEE);
-    for (const DsmSampleSpec& s : samples_) {
+    for (const DsmSampleData& s : samples_) {
         std::vector<uint8_t> header(32, 0);
         header[22] = uint8_t(s.width);
         header[23] = uint8_t(s.data.size());
@@ -117,7 +117,7 @@ std::vector<uint8_t> DsmWriter::bytes() const {
         else
             out.insert(out.end(), patternBytes, 0);
     }
-    for (const DsmSampleSpec& s : samples_)
+    for (const DsmSampleData& s : samples_)
         out.insert(out.end(), s.data.begin(), s.data.end());
     return out;
 }

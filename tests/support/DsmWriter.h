@@ -10,7 +10,7 @@
 
 namespace gf1::test {
 
-struct DsmSampleSpec {
+struct DsmSampleData {
     std::vector<uint8_t> data;
     int width = 8; // 16 marks 16-bit data
     int finetune = 0;
@@ -30,7 +30,7 @@ public:
     DsmWriter& masterVolume(int raw);                    // 0..100 on disk
     DsmWriter& headerExtra(int value);
     DsmWriter& pan(int channel, int pan);
-    DsmWriter& sample(int number, const DsmSampleSpec& spec); // number 1..samples
+    DsmWriter& sample(int number, const DsmSampleData& sampleData); // number 1..samples
     DsmWriter& cell(int pattern, int row, int channel, PatternCell cell);
     DsmWriter& magic(const char three[3]);
 
@@ -52,7 +52,7 @@ private:
     char magic_[3] = {'D', 'S', 'm'};
     std::array<uint8_t, 128> orders_{};
     std::array<uint8_t, 32> pans_{};
-    std::vector<DsmSampleSpec> samples_;
+    std::vector<DsmSampleData> samples_;
     std::vector<std::vector<uint8_t>> patterns_;
 };
 

@@ -54,8 +54,8 @@ ModWriter& ModWriter::songLength(int length) {
     return *this;
 }
 
-ModWriter& ModWriter::sample(int number, const ModSampleSpec& spec) {
-    samples_.at(size_t(number - 1)) = spec;
+ModWriter& ModWriter::sample(int number, const ModSampleData& sampleData) {
+    samples_.at(size_t(number - 1)) = sampleData;
     return *this;
 }
 
@@ -87,7 +87,7 @@ std::vector<uint8_t> ModWriter::bytes() const {
     const char title[] = "gf1play fixture";
     std::copy(title, title + sizeof title - 1, out.begin());
     for (size_t k = 0; k < samples_.size(); ++k) {
-        const ModSampleSpec& s = samples_[k];
+        const ModSampleData& s = samples_[k];
         size_t at = sampleHeadersOffset + k * 30;
         putBigEndian16(out, at + 22, int(s.data.size() / 2));
         out[at + 24] = uint8_t(s.finetune);
@@ -110,7 +110,7 @@ std::vector<uint8_t> ModWriter::bytes() const {
         else
             out.insert(out.end(), patternBytes, 0);
     }
-    for (const ModSampleSpec& s : samples_)
+    for (const ModSampleData& s : samples_)
         out.insert(out.end(), s.data.begin(), s.data.end());
     out.insert(out.end(), trailer_.begin(), trailer_.end());
     return out;

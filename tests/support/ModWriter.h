@@ -9,7 +9,7 @@
 
 namespace gf1::test {
 
-struct ModSampleSpec {
+struct ModSampleData {
     std::vector<uint8_t> data; // even length: MOD lengths count words
     int finetune = 0;          // the raw finetune byte
     int volume = 64;
@@ -26,7 +26,7 @@ public:
     ModWriter& orders(const std::vector<int>& patterns);
     ModWriter& order(int position, int pattern); // any of the 128 entries, length untouched
     ModWriter& songLength(int length);           // the raw byte
-    ModWriter& sample(int number, const ModSampleSpec& spec); // number 1..31
+    ModWriter& sample(int number, const ModSampleData& sampleData); // number 1..31
     // One cell as a tracker writes it: sample number, Amiga period, effect 0..F, parameter.
     ModWriter& cell(int pattern, int row, int channel, int sample, int period, int effect = 0,
                     int param = 0);
@@ -49,7 +49,7 @@ private:
     std::string tag_;
     int songLength_ = 1;
     std::array<uint8_t, 128> orders_{};
-    std::array<ModSampleSpec, 31> samples_{};
+    std::array<ModSampleData, 31> samples_{};
     int patternsInFile_ = -1;
     std::vector<std::vector<uint8_t>> patterns_; // disk form
     std::vector<uint8_t> trailer_;
