@@ -112,6 +112,24 @@ expect_no_sanitizer_report() { # NAME: nothing in the pane's output from ASan, L
         fail "$1: a sanitizer reported a fault (see $work/$1.log)"
 }
 
+# expect_signal_end NAME SIG WHAT: the program in pane NAME ended after SIG with status 0 (the
+# signal ended the loop like Esc) or 128+N (it came before the handlers), the terminal restored.
+expect_signal_end() {
+    local name=$1 sig=$2 what=$3 status
+    wait_for 10 pane_ended "$name" || {
+        pane_screen "$name" >&2
+        fail "$what did not end the program"
+    }
+    status=$(pane_exit "$name")
+    [ "$status" = 0 ] || [ "$status" = $((128 + $(kill -l "$sig"))) ] || {
+        pane_screen "$name" >&2
+        fail "$what: exit status $status"
+    }
+    expect_terminal_restored "$name"
+    expect_no_sanitizer_report "$name"
+    say "$what: exit status $status, terminal restored"
+}
+
 # --- a private sound server ---------------------------------------------------------------
 server_start() { # exports PULSE_SERVER, PIPEWIRE_RUNTIME_DIR, SOUND_SINK, SOUND_SERVER_DIR
     need pipewire pipewire-pulse wireplumber dbus-daemon pactl parecord sox

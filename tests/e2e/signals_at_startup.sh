@@ -23,18 +23,7 @@ for delay in "${delays_ms[@]}"; do
     [ -n "$pid" ] || fail "$name: the program did not start"
     sleep "$(printf '0.%03d' "$delay")"
     kill -s "$sig" "$pid" 2>/dev/null || true
-    wait_for 10 pane_ended "$name" || {
-        pane_screen "$name" >&2
-        fail "SIG$sig after $delay ms did not end the program"
-    }
-    status=$(pane_exit "$name")
-    [ "$status" = 0 ] || [ "$status" = $((128 + $(kill -l "$sig"))) ] || {
-        pane_screen "$name" >&2
-        fail "SIG$sig after $delay ms: exit status $status"
-    }
-    expect_terminal_restored "$name"
-    expect_no_sanitizer_report "$name"
-    say "SIG$sig after $delay ms: exit status $status, terminal restored"
+    expect_signal_end "$name" "$sig" "SIG$sig after $delay ms"
     i=$((i + 1))
 done
 say "ok"

@@ -29,19 +29,7 @@ for sig in "${cases[@]}"; do
     fi
 done
 for sig in "${cases[@]}"; do
-    wait_for 10 pane_ended "$sig" || {
-        pane_screen "$sig" >&2
-        fail "SIG$sig did not end the program"
-    }
-    status=$(pane_exit "$sig")
-    # 0: the signal ended the loop like Esc. 128+N would also be a clear answer.
-    [ "$status" = 0 ] || [ "$status" = $((128 + $(kill -l "$sig"))) ] || {
-        pane_screen "$sig" >&2
-        fail "SIG$sig: exit status $status"
-    }
-    expect_terminal_restored "$sig"
-    expect_no_sanitizer_report "$sig"
-    say "SIG$sig: exit status $status, terminal restored"
+    expect_signal_end "$sig" "$sig" "SIG$sig"
 done
 [ "$(cat "$work/TERM.stdout")" = "$(printf 'Use +/- to control master volume\n\n')" ] || {
     cat -A "$work/TERM.stdout" >&2
