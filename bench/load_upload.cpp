@@ -85,7 +85,7 @@ struct Timing {
 Timing measure(const std::string& path) {
     Timing best;
     for (int round = 0; round < ROUNDS; ++round) {
-        gf1::Machine machine(gf1::MachineConfig{});
+        gf1::Machine machine(gf1::CardConfig{});
         gf1::HostedPlatform hosted(machine); // ULTRASND: the process's, else the machine's card
         gf1::GusDevice device(hosted.platform());
         const auto start = Clock::now();

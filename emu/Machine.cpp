@@ -4,22 +4,14 @@
 #include "emu/gf1/VoiceEngine.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 
 namespace gf1 {
 
 using Guard = std::lock_guard<SpinLock>;
 
-Machine::Machine(const MachineConfig& config)
+Machine::Machine(const CardConfig& config)
     : config_(config), card_(config.basePort, config.memoryKb * 1024) {}
-
-std::string Machine::ultrasnd() const {
-    char text[40];
-    std::snprintf(text, sizeof text, "%x,%d,%d,%d,%d", config_.basePort, config_.dma, config_.dma,
-                  config_.irq, config_.irq);
-    return text;
-}
 
 uint8_t Machine::in8(uint16_t port) {
     Guard guard(lock_);

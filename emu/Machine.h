@@ -5,6 +5,7 @@
 // own thread.
 #pragma once
 
+#include "emu/CardConfig.h"
 #include "emu/CpuInterruptFlag.h"
 #include "emu/InterruptControllers.h"
 #include "emu/SpinLock.h"
@@ -19,23 +20,15 @@
 
 namespace gf1 {
 
-struct MachineConfig {
-    uint16_t basePort = 0x220;
-    int irq = 11; // what ULTRASND announces; the driver programs the card's latch
-    int dma = 1;
-    uint32_t memoryKb = 1024; // 256, 512, 768 or 1024 (rounded down to whole 256 KB banks)
-    bool cardFitted = true;   // false: a PC with no UltraSound, its ports answer nothing
-};
-
 class Machine {
 public:
-    explicit Machine(const MachineConfig& config = {});
+    explicit Machine(const CardConfig& config = {});
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    const MachineConfig& config() const { return config_; }
-    // The ULTRASND value of a PC with this card: "220,1,1,11,11".
-    std::string ultrasnd() const;
+    const CardConfig& config() const { return config_; }
+    // The ULTRASND value of a PC with this card (ultrasndFor), whether or not it is fitted.
+    std::string ultrasnd() const { return ultrasndFor(config_); }
 
     // x86 port I/O. The card answers at its base port, the 8259s at 0x20/0x21 and 0xA0/0xA1;
     // other ports read 0xFF and ignore writes. A write may deliver an interrupt before it
@@ -72,10 +65,8 @@ public:
     InterruptControllers& interruptControllers() { return controllers_; }
 
 private:
-    bool cardAt(uint16_t port) const { return config_.cardFitted && card_.decodes(port); }
-    bool cardDataPort16(uint16_t port) const {
-        return config_.cardFitted && card_.isDataPort16(port);
-    }
+    bool cardAt(uint16_t port) const { return config_.fitted && card_.decodes(port); }
+    bool cardDataPort16(uint16_t port) const { return config_.fitted && card_.isDataPort16(port); }
     // Brings the 8259 inputs in line with the board's output; true if a request is waiting.
     bool syncLine() {
         if (card_.irqNumber() == lineIrq_ && card_.irqLevel() == lineHigh_) return requestWaiting_;
@@ -89,7 +80,7 @@ private:
     }
     void deliverWaiting();
 
-    MachineConfig config_;
+    CardConfig config_;
     GusCard card_;
     InterruptControllers controllers_;
     VectorTable vectors_;

@@ -6,12 +6,12 @@
 namespace gf1 {
 
 std::optional<std::string> CardEnvironment::get(const char* name) const {
-    if (std::string_view(name) == "ULTRASND") return std::string(ULTRASND);
+    if (std::string_view(name) == "ULTRASND") return ultrasnd_;
     return std::nullopt;
 }
 
 FuzzCard::FuzzCard(uint32_t memoryKb)
-    : machine(MachineConfig{.memoryKb = memoryKb}), hosted(machine, environment),
+    : machine(CardConfig{.memoryKb = memoryKb}), environment(machine), hosted(machine, environment),
       device(hosted.platform()) {}
 
 } // namespace gf1

@@ -7,6 +7,8 @@
 #include "platform/hosted/HostedPlatform.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace gf1 {
 
@@ -14,8 +16,11 @@ namespace gf1 {
 // run doesn't depend on the variables of the process that fuzzes it.
 class CardEnvironment : public Environment {
 public:
-    static constexpr const char* ULTRASND = "220,1,1,11,7";
+    explicit CardEnvironment(const Machine& machine) : ultrasnd_(machine.ultrasnd()) {}
     std::optional<std::string> get(const char* name) const override;
+
+private:
+    std::string ultrasnd_;
 };
 
 // Machine, platform and driver, built and torn down in that order.
@@ -24,8 +29,8 @@ struct FuzzCard {
     FuzzCard(const FuzzCard&) = delete;
     FuzzCard& operator=(const FuzzCard&) = delete;
 
-    CardEnvironment environment;
     Machine machine;
+    CardEnvironment environment;
     HostedPlatform hosted;
     GusDevice device;
 };

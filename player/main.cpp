@@ -1,8 +1,8 @@
 // The command-line entry: gf1play FILE plays a module; options inspect or render it.
 #include "device/gus/GusDevice.h"
+#include "emu/CardConfig.h"
 #include "emu/Machine.h"
 #include "platform/hosted/HostedPlatform.h"
-#include "player/CardSetup.h"
 #include "player/ErrorReport.h"
 #include "player/LivePlay.h"
 #include "player/RenderSong.h"
@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -28,7 +29,7 @@ struct Options {
     bool rows = false;
     int64_t ticks = 0; // 0: up to an hour of song time
     gf1::RenderOptions render;
-    gf1::CardSetup card;
+    gf1::CardConfig card; // as the card's setup program leaves it
     bool noCard = false;
 };
 
@@ -58,10 +59,9 @@ int inspect(const Options& options) {
 
 int play(Options& options) {
     options.card.fitted = !options.noCard;
-    gf1::announceCard(options.card);
-    gf1::Machine machine(gf1::machineConfigFor(options.card));
-    gf1::ProcessEnvironment environment;
-    gf1::HostedPlatform hosted(machine, environment);
+    gf1::Machine machine(options.card);
+    // ULTRASND: the process's if it has one, else the line the fitted card's setup wrote.
+    gf1::HostedPlatform hosted(machine);
     // The device comes first and goes last, on every path.
     auto device = std::make_unique<gf1::GusDevice>(hosted.platform());
     int status = EXIT_FAILURE_REPORTED;
@@ -109,7 +109,9 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({256, 512, 768, 1024}));
     app.add_option_function<std::string>(
            "--card-port",
-           [&options](const std::string& hex) { options.card.port = std::stoi(hex, nullptr, 16); },
+           [&options](const std::string& hex) {
+               options.card.basePort = static_cast<uint16_t>(std::stoi(hex, nullptr, 16));
+           },
            "the card's base port in hexadecimal (default 220)")
         ->check([](const std::string& hex) -> std::string {
             static const char* ports[] = {"210", "220", "230", "240", "250", "260"};

@@ -9,31 +9,15 @@
 #include <song/ModSong.h>
 
 #include <cstdio>
-#include <optional>
-#include <string>
 #include <vector>
-
-namespace {
-
-// The card's configuration, as its setup program would have put it in the environment.
-class CardEnvironment : public gf1::Environment {
-public:
-    std::optional<std::string> get(const char* name) const override {
-        if (std::string(name) == "ULTRASND") return "220,1,1,11,7";
-        return std::nullopt;
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: sample_beside_song MODULE.mod OUT.wav\n");
         return 2;
     }
-    gf1::Machine machine;
-    CardEnvironment environment;
-    gf1::HostedPlatform hosted(machine, environment);
+    gf1::Machine machine; // the card as its setup program leaves it: 220, IRQ 11, DMA 1, 1 MB
+    gf1::HostedPlatform hosted(machine); // ULTRASND: the process's, else the card's own line
     gf1::GusDevice device(hosted.platform());
 
     gf1::ModSong song(argv[1]);

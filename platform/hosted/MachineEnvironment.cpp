@@ -7,7 +7,9 @@ namespace gf1 {
 
 std::optional<std::string> MachineEnvironment::get(const char* name) const {
     std::optional<std::string> value = process_.get(name);
-    if (!value && std::string_view(name) == "ULTRASND") return machine_.ultrasnd();
+    // A PC without the card has no line of its setup program.
+    if (!value && std::string_view(name) == "ULTRASND" && machine_.config().fitted)
+        return machine_.ultrasnd();
     return value;
 }
 

@@ -1,5 +1,5 @@
-// The environment of a PC with the software card: ULTRASND describes the machine's card unless
-// the process sets it; every other variable comes from the process.
+// The environment of a PC with the software card: ULTRASND describes the machine's card (none
+// when no card is fitted) unless the process sets it; every other variable comes from the process.
 #pragma once
 
 #include "emu/Machine.h"

@@ -24,11 +24,13 @@ void CountingVectors::setVector(uint8_t vector, FarPointer handler) {
 
 struct CardRig::Machine {
     explicit Machine(const CardConfig& card, const Environment& environment)
-        : machine(MachineConfig{card.port, card.irq, card.dma, card.memoryKb}),
-          hosted(machine, environment) {}
+        : machine(card), hosted(machine, environment) {}
     gf1::Machine machine;
     HostedPlatform hosted;
 };
+
+CardRig::CardRig(CardConfig card, PortWrapper wrap)
+    : CardRig(card, ultrasndFor(card), std::move(wrap)) {}
 
 CardRig::CardRig(CardConfig card, std::optional<std::string> ultrasnd, PortWrapper wrap) {
     if (ultrasnd) environment_.set("ULTRASND", *ultrasnd);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "device/gus/GusDevice.h"
+#include "emu/CardConfig.h"
 #include "platform/Environment.h"
 #include "platform/TracingPortIo.h"
 
@@ -39,24 +40,15 @@ private:
     InterruptVectors& inner_;
 };
 
-// The card as its setup program leaves it: port 0x220, IRQ 11, DMA 1, 1 MB.
-struct CardConfig {
-    uint16_t port = 0x220;
-    int irq = 11;
-    int dma = 1;
-    uint32_t memoryKb = 1024;
-};
-
 // Something to put between the trace and the machine's ports (used for one scripted test).
 using PortWrapper = std::function<std::unique_ptr<PortIo>(PortIo& machinePorts)>;
 
 class CardRig {
 public:
-    static constexpr const char* DEFAULT_ULTRASND = "220,1,1,11,7";
-
-    explicit CardRig(CardConfig card = {},
-                     std::optional<std::string> ultrasnd = std::string(DEFAULT_ULTRASND),
-                     PortWrapper wrap = {});
+    // ULTRASND as the card's setup program writes it (ultrasndFor).
+    explicit CardRig(CardConfig card = {}, PortWrapper wrap = {});
+    // ULTRASND as a test states it; none when nullopt.
+    CardRig(CardConfig card, std::optional<std::string> ultrasnd, PortWrapper wrap = {});
     ~CardRig();
     CardRig(const CardRig&) = delete;
     CardRig& operator=(const CardRig&) = delete;

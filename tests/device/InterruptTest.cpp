@@ -57,10 +57,6 @@ Lines tail(const std::vector<PortAccess>& accesses, size_t n) {
     return Lines(all.end() - std::ptrdiff_t(std::min(n, all.size())), all.end());
 }
 
-std::string ultrasndWithIrq(int line) {
-    return "220,1,1," + std::to_string(line) + ",7";
-}
-
 struct LineCase {
     int line;
     uint8_t vector;
@@ -98,7 +94,7 @@ TEST_P(InstallRestore, HooksAndUnhooksTheLine) {
          }},
     };
     const LineCase& c = cases[size_t(GetParam())];
-    CardRig rig(CardConfig{.irq = c.line}, ultrasndWithIrq(c.line));
+    CardRig rig(CardConfig{.irq = c.line});
     const InterruptRoutine before = rig.vectorRoutine(c.vector);
     const uint8_t m21 = rig.picMask(0x21), mA1 = rig.picMask(0xA1);
 
@@ -125,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Lines0_2_5_11, InstallRestore, ::testing::Range(0, 4));
 class Playing : public ::testing::Test {
 protected:
     void start(int line = 11, ModWriter writer = toneSong()) {
-        rig = std::make_unique<CardRig>(CardConfig{.irq = line}, ultrasndWithIrq(line));
+        rig = std::make_unique<CardRig>(CardConfig{.irq = line});
         loaded = mustLoad(writer);
         ASSERT_EQ(rig->device().prepareSong(*loaded.song, 0), SND_OK);
         rig->trace().clear();
@@ -312,7 +308,7 @@ private:
 
 TEST(VoiceReports, RetriggerOnlyTheFirstRampReportOfAVoice) {
     ScriptedReports* script = nullptr;
-    CardRig rig({}, std::string(CardRig::DEFAULT_ULTRASND), [&](PortIo& inner) {
+    CardRig rig({}, [&](PortIo& inner) {
         auto layer = std::make_unique<ScriptedReports>(inner, std::deque<uint8_t>{});
         script = layer.get();
         return layer;
@@ -348,7 +344,7 @@ TEST(VoiceReports, RetriggerOnlyTheFirstRampReportOfAVoice) {
 // A card whose report queue never runs dry doesn't hold the interrupt: 64 reports at most.
 TEST(VoiceReports, AtMostSixtyFourInOneService) {
     ScriptedReports* script = nullptr;
-    CardRig rig({}, std::string(CardRig::DEFAULT_ULTRASND), [&](PortIo& inner) {
+    CardRig rig({}, [&](PortIo& inner) {
         auto layer = std::make_unique<ScriptedReports>(inner, std::deque<uint8_t>{});
         script = layer.get();
         return layer;

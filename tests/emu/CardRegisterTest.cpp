@@ -276,7 +276,7 @@ TEST_F(CardRegisterTest, LatchWriteNeedsToFollowMixControl) {
 // Check 20: DRAM above the fitted banks, and the driver's 1 KB-step size probe.
 TEST(CardMemoryTest, FittedMemoryAndSizeProbe) {
     for (uint32_t kb : {256u, 512u, 768u, 1024u}) {
-        Machine machine(MachineConfig{.memoryKb = kb});
+        Machine machine(CardConfig{.memoryKb = kb});
         CardPorts card(machine);
         card.startChip();
         card.poke(0, 0x11);
@@ -315,7 +315,7 @@ TEST_F(CardRegisterTest, DramPortDoesNotAutoIncrement) {
 // Other ports read 0xFF and ignore writes; a second machine is independent of the first.
 TEST(MachinePortsTest, UnclaimedPortsAndSeparateMachines) {
     Machine a;
-    Machine b(MachineConfig{.basePort = 0x240});
+    Machine b(CardConfig{.basePort = 0x240});
     EXPECT_EQ(a.in8(0x330), 0xFF);
     EXPECT_EQ(a.in16(0x1F0), 0xFFFF);
     a.out8(0x330, 0x12);

@@ -75,12 +75,15 @@ TEST(HostedPlatformTest, TraceRecordsFrameWidthValueDirectionAndFlag) {
 }
 
 TEST(HostedPlatformTest, UltrasndComesFromTheMachineUnlessTheProcessSetsIt) {
-    Machine machine(MachineConfig{.basePort = 0x240, .irq = 5, .dma = 3});
+    Machine machine(CardConfig{.basePort = 0x240, .irq = 5, .dma = 3});
     HostedPlatform hosted(machine);
     const char* old = std::getenv("ULTRASND");
     std::string kept = old ? old : "";
     ::unsetenv("ULTRASND");
     EXPECT_EQ(hosted.platform().environment.get("ULTRASND"), "240,3,3,5,5");
+    Machine bare(CardConfig{.fitted = false});
+    EXPECT_EQ(HostedPlatform(bare).platform().environment.get("ULTRASND"), std::nullopt)
+        << "a PC without the card has no ULTRASND of its setup";
     ::setenv("ULTRASND", "260,1,1,7,7", 1);
     EXPECT_EQ(hosted.platform().environment.get("ULTRASND"), "260,1,1,7,7");
     if (old)
