@@ -1,7 +1,7 @@
 // What a pattern cell does to its channel: a new sample and volume, a note, a portamento target.
 #include "sequencer/Channel.h"
 
-#include "sequencer/PeriodTable.h"
+#include "song/PeriodTable.h"
 #include "sequencer/Player.h"
 
 namespace gf1 {

@@ -2,6 +2,7 @@
 #include "song/ModSong.h"
 
 #include "song/FileReader.h"
+#include "song/PeriodTable.h"
 
 #include <cctype>
 #include <cstring>
@@ -15,14 +16,6 @@ namespace {
 constexpr int SAMPLE_COUNT = 31;
 constexpr int SAMPLE_HEADER_BYTES = 30;
 constexpr int TITLE_BYTES = 20;
-
-// Row 0 (finetune 0) of the period table, the row the loader finds notes in.
-constexpr int16_t notePeriods[60] = {
-    1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 906, 856, 808, 762,
-    720,  678,  640,  604,  570,  538,  508,  480,  453,  428,  404, 381, 360, 339, 320,
-    302,  285,  269,  254,  240,  226,  214,  202,  190,  180,  170, 160, 151, 143, 135,
-    127,  120,  113,  107,  101,  95,   90,   85,   80,   75,   71,  67,  63,  60,  56,
-};
 
 struct TagChannels {
     char tag[4];
@@ -53,9 +46,9 @@ int channelsFromChTag(const uint8_t tag[4]) {
 
 uint8_t ModSong::periodToNote(int period) {
     if (period == 0) return 0;
-    for (int n = 0; n < 60; ++n)
-        if (notePeriods[n] <= period) return uint8_t(2 * (n + 1));
-    return 0;
+    // Row 0 (finetune 0) of the sequencer's own table: a note plays at the period it was read at.
+    const int n = findNoteAtOrAbove(0, period);
+    return n < 0 ? 0 : static_cast<uint8_t>(2 * (n + 1));
 }
 
 int ModSong::channelsForTag(const uint8_t tag[4]) {

@@ -1,5 +1,5 @@
 // Pitch effects: portamento, tone portamento, vibrato, arpeggio, fine slides and finetune.
-#include "sequencer/PeriodTable.h"
+#include "song/PeriodTable.h"
 #include "sequencer/Player.h"
 #include "sequencer/effects/Actions.h"
 #include "sequencer/effects/Waveforms.h"

@@ -1,5 +1,5 @@
 // The MOD loader: tags, periods, cell conversion, header fields and files cut short.
-#include "sequencer/PeriodTable.h"
+#include "song/PeriodTable.h"
 #include "support/LoadSong.h"
 
 #include <gtest/gtest.h>
@@ -173,7 +173,7 @@ TEST(ModFile, MissingFile) {
 namespace gf1::test {
 namespace {
 
-// The loader finds notes in its own copy of row 0; it must be the sequencer's row 0.
+// Every period of row 0 reads back as its own note, so a loaded note plays at its file period.
 TEST(ModPeriods, LoaderRowIsThePeriodTablesFirstRow) {
     for (int n = 0; n < NOTES_PER_ROW; ++n)
         EXPECT_EQ(ModSong::periodToNote(periodTable[n]), 2 * (n + 1)) << n;

@@ -1,4 +1,6 @@
-// The Amiga periods of five octaves for each of the 16 finetunes: the pitch of every note.
+// The Amiga periods of five octaves for each of the 16 finetunes: the pitch of every note. The
+// sequencer plays from it and the MOD loader reads file periods into notes by its first row, so
+// it lives beside the song model, where both may see it.
 #pragma once
 
 #include <cstdint>
