@@ -6,13 +6,6 @@
 
 namespace gf1 {
 
-namespace {
-
-// Below this present volume a voice counts as silent and a waiting note starts at once.
-constexpr uint16_t SILENT_VOLUME = 1600;
-
-} // namespace
-
 uint8_t GusDevice::scaledVolume(const Channel& channel) const {
     return uint8_t((int32_t(channel.outVolume) * player.masterVolume) / 255);
 }
@@ -23,9 +16,10 @@ void GusDevice::updateVoices() {
         selectVoice(n);
         if (channel.trigger != 0) {
             const uint16_t volume = gf1Read16(0x89); // current volume (read)
-            // At volumeTable[0] a fade has nothing left to ramp, so no ramp-end interrupt would
-            // ever come: that counts as silent too.
-            if (volume < SILENT_VOLUME || volume <= volumeTable[0])
+            // At or below volumeTable[0] (the floor of every ramp) a fade has nothing left to
+            // ramp and no ramp-end interrupt would ever come, so the note starts now. The floor
+            // is above 1600, so every voice below that silence threshold is covered too.
+            if (volume <= volumeTable[0])
                 retriggerVoice(n);
             else
                 rampVolume(0, 0x20); // fade out; the ramp's end interrupt starts the note

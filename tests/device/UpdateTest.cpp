@@ -125,12 +125,15 @@ TEST_F(Update, NoteOnASoundingVoiceFadesFirst) {
     EXPECT_EQ(player.channels[1].trigger, 1);
 }
 
-// At volumeTable[0] a fade would start no ramp and raise no interrupt: the note starts.
+// At volumeTable[0] a fade would start no ramp and raise no interrupt: the note starts. So does
+// it on any quieter voice, down to silence and below the 1600 threshold.
 TEST_F(Update, SilentMeansAtOrBelowTheTablesZero) {
-    setVolume(2, 0x4E20);
-    note(2);
-    update();
-    EXPECT_EQ(player.channels[2].trigger, 0);
+    for (uint16_t volume : {0x0000, 0x0630, 0x0640, 0x2000, 0x4E20}) {
+        setVolume(2, volume);
+        note(2);
+        update();
+        EXPECT_EQ(player.channels[2].trigger, 0) << std::hex << volume;
+    }
     setVolume(2, 0x4E30); // the next step of the card's 12-bit volume
     note(2);
     update();
