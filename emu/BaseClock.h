@@ -1,5 +1,5 @@
 // Emulated time: an integer count of a 77.175 MHz base clock, so that card frames and timer
-// steps both land on whole ticks (the GF1 hardware notes, section 9).
+// steps both land on whole ticks (a choice of this machine, not a fact of the card).
 #pragma once
 
 #include <cstdint>

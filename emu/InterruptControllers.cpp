@@ -1,4 +1,4 @@
-// The cascaded 8259 pair (the GF1 hardware notes, section 8).
+// The cascaded 8259 pair.
 #include "emu/InterruptControllers.h"
 
 namespace gf1 {

@@ -1,5 +1,5 @@
 // The two 8259s of a PC: master at 0x20/0x21 (vectors 0x08-0x0F), slave at 0xA0/0xA1
-// (vectors 0x70-0x77) cascaded on the master's line 2 (the GF1 hardware notes, section 8).
+// (vectors 0x70-0x77) cascaded on the master's line 2.
 #pragma once
 
 #include "emu/Pic8259.h"

@@ -1,4 +1,4 @@
-// One 8259 interrupt controller (the GF1 hardware notes, section 8).
+// One 8259 interrupt controller.
 #include "emu/Pic8259.h"
 
 #include <bit>

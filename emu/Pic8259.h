@@ -1,6 +1,6 @@
 // One 8259 interrupt controller, as much as the card needs: edge-triggered inputs, mask,
-// in-service levels with fixed priority, specific and non-specific end of interrupt
-// (the GF1 hardware notes, section 8).
+// in-service levels with fixed priority, specific and non-specific end of interrupt (the Intel
+// 8259A data sheet).
 #pragma once
 
 #include <cstdint>

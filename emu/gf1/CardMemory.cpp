@@ -1,4 +1,4 @@
-// The card's DRAM with its behaviour above the fitted memory (the GF1 hardware notes, section 4).
+// The card's DRAM with its behaviour above the fitted memory.
 #include "emu/gf1/CardMemory.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-// The card's DRAM: 20-bit byte addresses, 256 KB to 1 MB fitted (the GF1 hardware notes, section
-// 4).
+// The card's DRAM: 20-bit byte addresses (registers 0x43/0x44, data at 3X7), 256 KB to 1 MB
+// fitted in 256 KB banks.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// The GF1 register file, its data ports and reports, the reset rules and the render loop
-// (the GF1 hardware notes, sections 1 to 6).
+// The GF1 register file, its data ports 3X3-3X5 and 3X7, the IRQ source reports of 0x8F, the
+// reset rules of register 0x4C and the render loop.
 #include "emu/gf1/Gf1Chip.h"
 
 #include "emu/BaseClock.h"
@@ -57,8 +57,8 @@ void Gf1Chip::writeData16(uint16_t value) {
         writeRegister16(registerSelect_, value);
         return;
     }
-    // Decision of the hardware notes: an 8-bit voice register takes the high byte, an 8-bit
-    // global register ignores a 16-bit write.
+    // Where documents disagree, this card's choice: an 8-bit voice register takes the high
+    // byte, an 8-bit global register ignores a 16-bit write.
     if (registerSelect_ <= 0x0D) writeRegister8(registerSelect_, static_cast<uint8_t>(value >> 8));
 }
 

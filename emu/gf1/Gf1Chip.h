@@ -1,6 +1,5 @@
 // The GF1 chip: register file, card memory, 32 voices, timers, voice IRQ reports and the chip's
-// interrupt line (the GF1 hardware notes, sections 1 to 6). The board around it (GusCard) decodes
-// the ports and routes the line.
+// interrupt line. The board around it (GusCard) decodes the ports and routes the line.
 #pragma once
 
 #include "emu/gf1/CardMemory.h"
@@ -43,7 +42,8 @@ public:
     uint8_t timerStatus() const { return timers_.status(); }
     uint8_t timerData() const { return timers_.data(); }
 
-    // High while any enabled source is pending (section 6).
+    // High while any enabled source is pending: the timer IRQ flags, and the wave and ramp
+    // reports while register 0x4C bit 2 (master IRQ enable) is set.
     bool lineHigh() const {
         return timers_.irqFlags() != 0 || ((reset_ & 0x04) && (wavePending_ | rampPending_) != 0);
     }
@@ -55,7 +55,7 @@ public:
 
     uint32_t activeVoices() const { return (activeVoices_ & 0x1F) + 1u; }
     uint64_t ticks() const { return ticks_; }
-    // 617 400 / N frames per second (section 3).
+    // 617 400 / N frames per second, N from register 0x0E (active voices).
     double frameRateHz() const { return 617400.0 / activeVoices(); }
 
     // Direct views for tests and benchmarks; the driver sees only the ports.

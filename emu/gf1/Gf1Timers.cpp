@@ -1,4 +1,4 @@
-// The GF1 timers (the GF1 hardware notes, section 5).
+// The GF1 timers: timer control B+8/B+9, register 0x45 and the reloads 0x46/0x47.
 #include "emu/gf1/Gf1Timers.h"
 
 #include "emu/BaseClock.h"

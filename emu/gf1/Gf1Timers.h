@@ -1,5 +1,5 @@
 // The GF1's two timers: 8-bit counters in 80 us and 320 us steps, the AdLib-style interface at
-// B+8/B+9 and the IRQ enables of register 0x45 (the GF1 hardware notes, section 5).
+// B+8/B+9, the IRQ enables of register 0x45 and the reload registers 0x46/0x47.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// Port decoding, mix control and the latches of the UltraSound board (the GF1 hardware notes,
-// sections 1, 6 and 7).
+// Port decoding, mix control (B+0x000) and the latches (B+0x00B) of the UltraSound board.
 #include "emu/gf1/GusCard.h"
 
 #include <algorithm>

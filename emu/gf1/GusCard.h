@@ -1,6 +1,5 @@
 // The UltraSound board around the GF1: port decoding at the base port, mix control, the IRQ and
-// DMA latches, and the routing of the chip's interrupt line to an IRQ number (the GF1 hardware
-// notes, sections 1, 6 and 7).
+// DMA latches (B+0x000, B+0x00B), and the routing of the chip's interrupt line to an IRQ number.
 #pragma once
 
 #include "emu/gf1/Gf1Chip.h"

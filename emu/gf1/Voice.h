@@ -1,5 +1,4 @@
-// One GF1 voice: the registers 0x00-0x0D as the chip keeps them (the GF1 hardware notes, section
-// 2).
+// One GF1 voice: the registers 0x00-0x0D as the chip keeps them.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The voice engine: per-voice block rendering between events. A block runs to the next end
 // test that fires and to the next ramp end, so the inner loops carry no tests: positions and
 // volumes are affine in the frame number in between. A short loop is the exception: its turns
-// raise nothing the mixing needs, so one fetch wraps them all. Facts from the GF1 hardware
-// notes, section 3.
+// raise nothing the mixing needs, so one fetch wraps them all. The rules are those of the voice
+// registers 0x00-0x0D.
 #include "emu/gf1/VoiceEngine.h"
 
 #include "emu/gf1/VoiceKernels.h"

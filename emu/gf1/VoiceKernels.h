@@ -1,6 +1,6 @@
 // The inner loops of the voice engine: fetching interpolated samples along a run of frames and
 // mixing a run into the accumulators. SSE2 (every x86-64) where the target has it, plain loops
-// elsewhere; both compute the same integers (the GF1 hardware notes, section 3).
+// elsewhere; both compute the same integers.
 #pragma once
 
 #include "emu/gf1/VolumeLaw.h"

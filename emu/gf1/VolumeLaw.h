@@ -1,4 +1,5 @@
-// The GF1 volume law and pan attenuation (the GF1 hardware notes, section 3).
+// The GF1 volume law of register 0x09 (current volume) and the attenuation of register 0x0C
+// (pan).
 #pragma once
 
 #include <array>
@@ -25,8 +26,8 @@ inline float volumeGain(uint32_t volume) {
     return std::bit_cast<float>(0x37800000u + (volume << 15));
 }
 
-// One side's multiply in integers: (sample * multiplier) >> shift. The two shifts of the
-// hardware notes compose into one (both are floors).
+// One side's multiply in integers: (sample * multiplier) >> shift. The chip's two shifts (>> 9,
+// then >> (15 - exponent)) compose into one (both are floors).
 struct SideVolume {
     bool audible = false; // a pan of 15 or an attenuated volume below 0 mutes the side
     int16_t multiplier = 0;

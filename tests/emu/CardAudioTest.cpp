@@ -1,5 +1,5 @@
 // What the card outputs: samples, interpolation, the volume law, pan, mixing, ramps, pitch
-// measured on rendered frames, and determinism (the GF1 hardware notes, sections 3 and 10).
+// measured on rendered frames, and determinism.
 #include "CardPorts.h"
 
 #include <gtest/gtest.h>

@@ -74,7 +74,7 @@ public:
         out(0x000, 0x08); // mix control: latches enabled, line out on
     }
 
-    // Routes the card's interrupt to the given latch code (section 6).
+    // Routes the card's interrupt to the given IRQ latch code (B+0x00B behind mix control bit 6).
     void programIrqLatch(uint8_t code) {
         out(0x000, 0x48);
         out(0x00B, code);

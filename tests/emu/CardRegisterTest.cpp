@@ -1,5 +1,5 @@
 // The card's registers, positions, reports and memory, driven through the ports as a driver
-// would: the checks of section 10 of the GF1 hardware notes that concern them.
+// would, against the card's documented behaviour.
 #include "CardPorts.h"
 
 #include <gtest/gtest.h>
@@ -175,7 +175,7 @@ TEST_F(CardRegisterTest, WritingVoiceControlKeepsPendingOnlyWithBits7And5) {
     EXPECT_EQ(card.read8(0x80) & 0x80, 0);
 }
 
-// The register forms of section 1.
+// The register forms: 8- and 16-bit access through 3X4/3X5, read forms at number | 0x80.
 TEST_F(CardRegisterTest, RegisterAccessForms) {
     card.selectVoice(6);
     // 16-bit register through 3X4 then 3X5: executed by the 3X5 write.

@@ -1,5 +1,5 @@
 // The 8259 pair, interrupt delivery with the interrupt flag, the card's interrupt line and its
-// timers (the GF1 hardware notes, sections 5, 6 and 8; checks 8, 16 and 17 of section 10).
+// timers: a wave end with the master IRQ off, timer periods, and a line held until acknowledged.
 #include "CardPorts.h"
 
 #include <gtest/gtest.h>
