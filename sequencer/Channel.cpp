@@ -1,8 +1,8 @@
 // What a pattern cell does to its channel: a new sample and volume, a note, a portamento target.
 #include "sequencer/Channel.h"
 
-#include "song/PeriodTable.h"
 #include "sequencer/Player.h"
+#include "song/PeriodTable.h"
 
 namespace gf1 {
 

@@ -1,8 +1,8 @@
 // Pitch effects: portamento, tone portamento, vibrato, arpeggio, fine slides and finetune.
-#include "song/PeriodTable.h"
 #include "sequencer/Player.h"
 #include "sequencer/effects/Actions.h"
 #include "sequencer/effects/Waveforms.h"
+#include "song/PeriodTable.h"
 
 #include <algorithm>
 
