@@ -1,23 +1,45 @@
-# cmake --install: the gf1play program, the libraries, their headers and a CMake package, so a
-# client says find_package(gf1play) and links gf1play::gf1play.
+# cmake --install: the gf1play program, and for clients the library with its public headers and a
+# CMake package (find_package(gf1play), target gf1play::gf1play).
+#
+# The library is what a client drives: the song model and loaders, the sequencer behind
+# Song::play, the SoundDevice interface and the GF1 driver, the platform interfaces, and the
+# software PC with its platform binding (a client without a card plays through it). The audio
+# outputs and the command-line player stay inside the program, so their dependencies (sndfile,
+# SDL2, soxr, CLI11) never reach a client: the package needs only Threads.
 include(CMakePackageConfigHelpers)
 
-get_property(gf1play_libraries GLOBAL PROPERTY GF1PLAY_LIBRARIES)
+set(gf1play_public_libraries gf1_song gf1_sequencer gf1_device gf1_platform gf1_emu gf1_hosted)
 
 # One target for clients that want the whole library.
 add_library(gf1play_all INTERFACE)
 set_target_properties(gf1play_all PROPERTIES EXPORT_NAME gf1play)
-target_link_libraries(gf1play_all INTERFACE ${gf1play_libraries})
+target_link_libraries(gf1play_all INTERFACE ${gf1play_public_libraries})
 
-install(TARGETS ${gf1play_libraries} gf1play_all EXPORT gf1playTargets
+install(TARGETS ${gf1play_public_libraries} gf1play_all EXPORT gf1playTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/gf1play)
 if(TARGET gf1play)
     install(TARGETS gf1play RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-foreach(dir song sequencer device platform emu audio player)
-    install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/gf1play/${dir}
-        FILES_MATCHING PATTERN "*.h")
+
+# The public headers, each at its path in the tree. A loader's header is song/<Format>Song.h.
+# Machine.h shows the software card whole (tests and tools look into it), so emu/ goes as it is.
+# The installed set must compile on its own; tests/install checks that it does.
+file(GLOB gf1play_loader_headers RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/song/*Song.h)
+file(GLOB_RECURSE gf1play_emu_headers RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/emu/*.h)
+file(GLOB gf1play_hosted_headers RELATIVE ${PROJECT_SOURCE_DIR}
+    ${PROJECT_SOURCE_DIR}/platform/hosted/*.h)
+set(gf1play_public_headers
+    song/Song.h song/Sample.h song/PatternCell.h song/SoundError.h ${gf1play_loader_headers}
+    sequencer/Channel.h
+    device/SoundDevice.h device/gus/GusDevice.h
+    platform/Platform.h platform/PortIo.h platform/InterruptFlag.h platform/InterruptVectors.h
+    platform/Environment.h platform/Console.h ${gf1play_hosted_headers}
+    ${gf1play_emu_headers})
+foreach(header ${gf1play_public_headers})
+    get_filename_component(folder ${header} DIRECTORY)
+    install(FILES ${PROJECT_SOURCE_DIR}/${header}
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/gf1play/${folder})
 endforeach()
 
 set(gf1play_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/gf1play)
