@@ -1,10 +1,10 @@
-// Prints the cost of one Player::tick for 4, 8 and 32 busy channels, against the interrupt's
-// budget of one tick at tempo 255.
+// The cost of one Player::tick for 4, 8 and 32 busy channels, against the interrupt's budget of
+// one tick at tempo 255 (Google Benchmark: --benchmark_filter, --benchmark_format=json, ...).
 #include "sequencer/Player.h"
 #include "song/Song.h"
 
-#include <chrono>
-#include <cstdio>
+#include <benchmark/benchmark.h>
+
 #include <new>
 
 namespace {
@@ -65,37 +65,29 @@ private:
     int channels_;
 };
 
-// Average ns per tick over `ticks` ticks at the given speed.
-double measure(int channels, int speed, long ticks) {
-    BusySong song(channels);
-    if (song.load() != SND_OK) return -1.0;
+// One Player::tick with every channel busy. "ticks_in_budget" is how many such ticks fit into
+// the interrupt's budget of one tick at the highest tempo (shown as a rate, with "/s").
+void BM_PlayerTick(benchmark::State& state) {
+    constexpr double budgetSeconds = 2.5 / 255; // one tick at tempo 255
+    BusySong song(static_cast<int>(state.range(0)));
+    if (song.load() != SND_OK) {
+        state.SkipWithError("the song could not be built");
+        return;
+    }
     song.play();
-    player.speed = speed;
-    for (int k = 0; k < 10'000; ++k) // warm up
+    player.speed = static_cast<int32_t>(state.range(1));
+    for (int k = 0; k < 10'000; ++k) // through the first patterns, as a song in mid-play
         Player::tick();
-    auto start = std::chrono::steady_clock::now();
-    for (long k = 0; k < ticks; ++k)
+    for (auto _ : state)
         Player::tick();
-    std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
     song.stop();
-    return elapsed.count() / double(ticks);
+    state.counters["ticks_in_budget"] =
+        benchmark::Counter(double(state.iterations()) * budgetSeconds, benchmark::Counter::kIsRate);
 }
 
 } // namespace
 
-int main() {
-    constexpr double budgetNs = 2.5 / 255 * 1e9; // one tick at the highest tempo
-    constexpr long ticks = 2'000'000;
-    std::printf("Player::tick, ns per tick over %ld ticks; budget %.1f ms (tempo 255)\n", ticks,
-                budgetNs / 1e6);
-    std::printf("(speed 1 reads a row on every tick, the worst case)\n");
-    std::printf("channels   speed 6   speed 1   budget / speed 1\n");
-    for (int channels : {4, 8, 32}) {
-        double usual = measure(channels, 6, ticks);
-        double rowEveryTick = measure(channels, 1, ticks);
-        if (usual < 0 || rowEveryTick < 0) return 1;
-        std::printf("%8d  %8.1f  %8.1f  %16.0fx\n", channels, usual, rowEveryTick,
-                    budgetNs / rowEveryTick);
-    }
-    return 0;
-}
+// Speed 1 reads a row on every tick, the worst case; speed 6 is the usual.
+BENCHMARK(BM_PlayerTick)->ArgNames({"channels", "speed"})->ArgsProduct({{4, 8, 32}, {6, 1}});
+
+BENCHMARK_MAIN();

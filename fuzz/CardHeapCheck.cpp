@@ -28,8 +28,14 @@ std::string hex(uint32_t value) {
 
 std::string describe(const std::vector<HeapBlock>& blocks) {
     std::string text;
-    for (const HeapBlock& b : blocks)
-        text += "(" + hex(b.address) + ", " + hex(b.size) + ")";
+    for (const HeapBlock& b : blocks) {
+        // Appended piece by piece: GCC 12's -Wrestrict misreads "literal" + std::string at -O3.
+        text += '(';
+        text += hex(b.address);
+        text += ", ";
+        text += hex(b.size);
+        text += ')';
+    }
     return text.empty() ? "(none)" : text;
 }
 

@@ -148,8 +148,15 @@ std::string outcomes(const std::map<SoundError, size_t>& counts) {
     std::string text;
     for (const auto& [code, count] : counts) {
         if (!text.empty()) text += ", ";
-        text += code == SND_OK ? "OK" : "code " + std::to_string(code);
-        text += " " + std::to_string(count);
+        // Appended piece by piece: GCC 12's -Wrestrict misreads "literal" + std::string at -O3.
+        if (code == SND_OK) {
+            text += "OK";
+        } else {
+            text += "code ";
+            text += std::to_string(code);
+        }
+        text += ' ';
+        text += std::to_string(count);
     }
     return text;
 }
