@@ -23,7 +23,7 @@ bool endsWith(const std::string& text, const std::string& ending) {
 
 FileSink::FileSink(const std::string& path, uint32_t rateHz) {
     SF_INFO info{};
-    info.samplerate = static_cast<int>(rateHz);
+    info.samplerate = int(rateHz);
     info.channels = 2;
     if (endsWith(path, ".wav")) {
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
@@ -46,14 +46,14 @@ FileSink::~FileSink() {
 }
 
 uint32_t FileSink::wholeHertz(double frameRateHz) {
-    return frameRateHz <= 0.0 ? 0 : static_cast<uint32_t>(std::floor(frameRateHz));
+    return frameRateHz <= 0.0 ? 0 : uint32_t(std::floor(frameRateHz));
 }
 
 bool FileSink::write(const int16_t* interleavedStereo, size_t frames) {
     if (file_ == nullptr || !ok()) return false;
-    sf_count_t written = sf_writef_short(file_, interleavedStereo, static_cast<sf_count_t>(frames));
-    frames_ += static_cast<uint64_t>(std::max<sf_count_t>(written, 0));
-    if (written != static_cast<sf_count_t>(frames)) {
+    sf_count_t written = sf_writef_short(file_, interleavedStereo, sf_count_t(frames));
+    frames_ += uint64_t(std::max<sf_count_t>(written, 0));
+    if (written != sf_count_t(frames)) {
         error_ = std::string("write failed: ") + sf_strerror(file_);
         return false;
     }

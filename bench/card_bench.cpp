@@ -14,7 +14,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr uint32_t kUploadBytes = 500 * 1024;
+constexpr uint32_t UPLOAD_BYTES = 500 * 1024;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -31,12 +31,12 @@ struct Ports {
         io.out16(0x324, value);
     }
     void address(uint8_t highReg, uint32_t accumulator) {
-        reg16(highReg, static_cast<uint16_t>((accumulator >> 16) & 0x1FFF));
-        reg16(static_cast<uint8_t>(highReg + 1), static_cast<uint16_t>(accumulator));
+        reg16(highReg, uint16_t((accumulator >> 16) & 0x1FFF));
+        reg16(uint8_t(highReg + 1), uint16_t(accumulator));
     }
     void poke(uint32_t at, uint8_t value) {
-        reg16(0x43, static_cast<uint16_t>(at));
-        reg8(0x44, static_cast<uint8_t>(at >> 16));
+        reg16(0x43, uint16_t(at));
+        reg8(0x44, uint8_t(at >> 16));
         io.out8(0x327, value);
     }
 };
@@ -48,25 +48,25 @@ void setUpVoices(gf1::Machine& machine, Ports& ports, uint32_t voices, bool ramp
                  uint32_t loopSamples = 0) {
     ports.reg8(0x4C, 0x00);
     ports.reg8(0x4C, 0x01);
-    ports.reg8(0x0E, static_cast<uint8_t>(0xC0 | (voices - 1)));
+    ports.reg8(0x0E, uint8_t(0xC0 | (voices - 1)));
     ports.reg8(0x4C, 0x07);
     ports.io.out8(0x220, 0x08);
     for (uint32_t i = 0; i < 0x10000; ++i)
-        ports.poke(i, static_cast<uint8_t>(i * 37 + (i >> 7)));
+        ports.poke(i, uint8_t(i * 37 + (i >> 7)));
     for (uint32_t i = 0; i < 0x10000; ++i)
-        ports.poke(0x40000 + i, static_cast<uint8_t>(i * 11));
+        ports.poke(0x40000 + i, uint8_t(i * 11));
     for (uint8_t v = 0; v < voices; ++v) {
         bool data16 = v % 2 == 1;
         uint32_t base = data16 ? 0x40000 + 0x100 * v : 0x200 * v;
         uint32_t length = loopSamples ? loopSamples : 3000 + 997 * v;
         ports.io.out8(0x322, v);
         ports.reg8(0x00, 0x03);
-        ports.reg16(0x01, static_cast<uint16_t>(0x0300 + 0x5D * v));
+        ports.reg16(0x01, uint16_t(0x0300 + 0x5D * v));
         ports.address(0x02, base << 9);
         ports.address(0x04, (base + length) << 9);
         ports.address(0x0A, (base + 17 * v) << 9);
         ports.reg16(0x09, 0xC000);
-        ports.reg8(0x0C, static_cast<uint8_t>(v % 16));
+        ports.reg8(0x0C, uint8_t(v % 16));
         if (ramps) {
             static const uint8_t rates[3] = {0x05, 0x43, 0x81};
             ports.reg8(0x06, rates[v % 3]);
@@ -76,7 +76,7 @@ void setUpVoices(gf1::Machine& machine, Ports& ports, uint32_t voices, bool ramp
         } else {
             ports.reg8(0x0D, 0x03);
         }
-        ports.reg8(0x00, static_cast<uint8_t>((data16 ? 0x04 : 0x00) | (v % 4 == 3 ? 0x18 : 0x08)));
+        ports.reg8(0x00, uint8_t((data16 ? 0x04 : 0x00) | (v % 4 == 3 ? 0x18 : 0x08)));
     }
     (void)machine;
 }
@@ -117,23 +117,23 @@ void portAccess() {
         const int accesses = 4'000'000;
         auto start = Clock::now();
         for (int i = 0; i < accesses / 2; ++i) {
-            io.out8(0x322, static_cast<uint8_t>(i & 0x1F));
+            io.out8(0x322, uint8_t(i & 0x1F));
             (void)io.in8(0x322);
         }
         bestAccess = std::min(bestAccess, secondsSince(start) / accesses);
 
         // A 500 KB upload as the driver makes it: one bracketed dramPoke per byte.
         start = Clock::now();
-        for (uint32_t at = 0; at < kUploadBytes; ++at) {
+        for (uint32_t at = 0; at < UPLOAD_BYTES; ++at) {
             gf1::InterruptsOff off(flag);
-            ports.poke(at, static_cast<uint8_t>(at));
+            ports.poke(at, uint8_t(at));
         }
         bestUpload = std::min(bestUpload, secondsSince(start));
     }
     std::printf("port access (voice select write / read): %.1f ns\n", bestAccess * 1e9);
     std::printf(
         "500 KB upload, one bracketed 5-access poke per byte: %.1f ms (%.1f ns per access)\n",
-        bestUpload * 1e3, bestUpload / (kUploadBytes * 5.0) * 1e9);
+        bestUpload * 1e3, bestUpload / (UPLOAD_BYTES * 5.0) * 1e9);
 }
 
 } // namespace

@@ -88,7 +88,7 @@ private:
     void countTick(uint8_t enable) {
         acknowledged_ = false;
         const int timer = armed_;
-        const uint64_t step = timer == 0 ? gf1::kTimer1StepTicks : gf1::kTimer2StepTicks;
+        const uint64_t step = timer == 0 ? gf1::TIMER1_STEP_TICKS : gf1::TIMER2_STEP_TICKS;
         const uint64_t now = machine_.ticks();
         if (timer != previouslyArmed_) {
             ++afterSwitch;
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
     std::printf("  tick intervals       %llu at their timer period (largest deviation %.1f us), "
                 "%llu first after a timer switch, %llu irregular\n",
                 static_cast<unsigned long long>(counter.regular),
-                double(counter.largestDeviation) * 1e6 / double(gf1::kBaseClockHz),
+                double(counter.largestDeviation) * 1e6 / double(gf1::BASE_CLOCK_HZ),
                 static_cast<unsigned long long>(counter.afterSwitch),
                 static_cast<unsigned long long>(counter.irregular));
     std::printf("  resident memory      %ld KB before loading, %ld KB at the start, %ld KB at the "

@@ -69,13 +69,13 @@ private:
 // the interrupt's budget of one tick at the highest tempo (shown as a rate, with "/s").
 void BM_PlayerTick(benchmark::State& state) {
     constexpr double budgetSeconds = 2.5 / 255; // one tick at tempo 255
-    BusySong song(static_cast<int>(state.range(0)));
+    BusySong song(int(state.range(0)));
     if (song.load() != SND_OK) {
         state.SkipWithError("the song could not be built");
         return;
     }
     song.play();
-    player.speed = static_cast<int32_t>(state.range(1));
+    player.speed = int32_t(state.range(1));
     for (int k = 0; k < 10'000; ++k) // through the first patterns, as a song in mid-play
         Player::tick();
     for (auto _ : state)

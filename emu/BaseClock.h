@@ -6,14 +6,14 @@
 
 namespace gf1 {
 
-inline constexpr uint64_t kBaseClockHz = 77'175'000;
+inline constexpr uint64_t BASE_CLOCK_HZ = 77'175'000;
 // One voice slot: a frame of N voices lasts 125 N ticks (617 400 / N frames per second).
-inline constexpr uint64_t kTicksPerVoiceSlot = 125;
-inline constexpr uint64_t kTimer1StepTicks = 6174;     // 80 us
-inline constexpr uint64_t kTimer2StepTicks = 4 * 6174; // 320 us
+inline constexpr uint64_t TICKS_PER_VOICE_SLOT = 125;
+inline constexpr uint64_t TIMER1_STEP_TICKS = 6174;     // 80 us
+inline constexpr uint64_t TIMER2_STEP_TICKS = 4 * 6174; // 320 us
 
 constexpr uint64_t frameTicks(uint32_t activeVoices) {
-    return kTicksPerVoiceSlot * activeVoices;
+    return TICKS_PER_VOICE_SLOT * activeVoices;
 }
 
 } // namespace gf1

@@ -13,7 +13,7 @@ namespace gf1 {
 
 class CpuInterruptFlag {
 public:
-    static constexpr uint32_t kInterruptEnable = 0x0200; // IF in the flags register
+    static constexpr uint32_t INTERRUPT_ENABLE = 0x0200; // IF in the flags register
 
     // pushf; cli. Returns the flags as the calling thread saw them.
     uint32_t saveAndDisable();
@@ -26,19 +26,19 @@ public:
 
     // The machine's side: take the flag to run a handler, waiting for a foreground bracket to end.
     // A waiting interrupt goes before a foreground thread that wants the flag again.
-    void acquireForInterrupt() { acquire(kInterruptWaiter, std::this_thread::get_id()); }
+    void acquireForInterrupt() { acquire(INTERRUPT_WAITER, std::this_thread::get_id()); }
     void releaseAfterInterrupt() { release(); }
 
 private:
-    static constexpr uint32_t kHeld = 1;
-    static constexpr uint32_t kInterruptWaiter = 1u << 1;
-    static constexpr uint32_t kInterruptWaiters = 0x7FFFu << 1;
-    static constexpr uint32_t kForegroundWaiter = 1u << 16;
+    static constexpr uint32_t HELD = 1;
+    static constexpr uint32_t INTERRUPT_WAITER = 1u << 1;
+    static constexpr uint32_t INTERRUPT_WAITERS = 0x7FFFu << 1;
+    static constexpr uint32_t FOREGROUND_WAITER = 1u << 16;
 
     void acquire(uint32_t waiter, std::thread::id self);
     void release();
 
-    std::atomic<uint32_t> state_{0}; // kHeld plus counts of waiting threads
+    std::atomic<uint32_t> state_{0}; // HELD plus counts of waiting threads
     std::atomic<std::thread::id> owner_{};
     std::mutex mutex_;
     std::condition_variable released_;

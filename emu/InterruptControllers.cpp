@@ -31,29 +31,29 @@ void InterruptControllers::write(uint16_t port, uint8_t value) {
 }
 
 bool InterruptControllers::pending() const {
-    return master_.deliverable(cascade()) != Pic8259::kNone;
+    return master_.deliverable(cascade()) != Pic8259::NONE;
 }
 
 std::optional<uint8_t> InterruptControllers::acknowledge() {
     int line = master_.deliverable(cascade());
-    if (line == Pic8259::kNone) return std::nullopt;
+    if (line == Pic8259::NONE) return std::nullopt;
     // A device on the master's own line 2 goes first; otherwise line 2 is the slave speaking.
     if (line != 2 || (master_.requests() & 0x04)) {
         master_.acknowledge(line);
-        return static_cast<uint8_t>(0x08 + line);
+        return uint8_t(0x08 + line);
     }
     int slaveLine = slave_.deliverable();
     slave_.acknowledge(slaveLine);
     master_.acknowledge(2);
-    return static_cast<uint8_t>(0x70 + slaveLine);
+    return uint8_t(0x70 + slaveLine);
 }
 
 void InterruptControllers::endOfInterrupt(uint8_t vector) {
     if (vector >= 0x70 && vector < 0x78) {
-        slave_.writeCommand(static_cast<uint8_t>(0x60 | (vector - 0x70)));
+        slave_.writeCommand(uint8_t(0x60 | (vector - 0x70)));
         master_.writeCommand(0x62);
     } else if (vector >= 0x08 && vector < 0x10) {
-        master_.writeCommand(static_cast<uint8_t>(0x60 | (vector - 0x08)));
+        master_.writeCommand(uint8_t(0x60 | (vector - 0x08)));
     }
 }
 

@@ -31,7 +31,7 @@ public:
     const Pic8259& slave() const { return slave_; }
 
 private:
-    uint8_t cascade() const { return slave_.deliverable() != Pic8259::kNone ? 0x04 : 0x00; }
+    uint8_t cascade() const { return slave_.deliverable() != Pic8259::NONE ? 0x04 : 0x00; }
 
     Pic8259 master_;
     Pic8259 slave_;

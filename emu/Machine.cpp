@@ -33,7 +33,7 @@ uint16_t Machine::in16(uint16_t port) {
     }
     // Elsewhere a 16-bit access is two byte accesses, low port first.
     uint8_t low = in8(port);
-    return static_cast<uint16_t>(low | (in8(static_cast<uint16_t>(port + 1)) << 8));
+    return uint16_t(low | (in8(uint16_t(port + 1)) << 8));
 }
 
 void Machine::out8(uint16_t port, uint8_t value) {
@@ -63,8 +63,8 @@ void Machine::out16(uint16_t port, uint16_t value) {
         if (waiting) deliverInterrupts();
         return;
     }
-    out8(port, static_cast<uint8_t>(value));
-    out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+    out8(port, uint8_t(value));
+    out8(uint16_t(port + 1), uint8_t(value >> 8));
 }
 
 InterruptVector Machine::getVector(uint8_t vector) {
@@ -145,7 +145,7 @@ void Machine::render(int16_t* out, size_t frames) {
         if (done == frames) return;
         Guard guard(lock_);
         // Up to the next frame at which the line may rise, so that its interrupt lands there.
-        uint32_t limit = static_cast<uint32_t>(std::min<size_t>(frames - done, kRenderBlockFrames));
+        uint32_t limit = uint32_t(std::min<size_t>(frames - done, RENDER_BLOCK_FRAMES));
         uint32_t chunk = card_.framesUntilLineRises(limit);
         card_.render(out + 2 * done, chunk);
         done += chunk;

@@ -9,7 +9,7 @@ namespace gf1 {
 
 class Pic8259 {
 public:
-    static constexpr int kNone = -1;
+    static constexpr int NONE = -1;
 
     // An input line; a request is latched only on a low-to-high change.
     void setInput(int line, bool high);
@@ -21,7 +21,7 @@ public:
     uint8_t mask() const { return mask_; }
 
     // The line that would be delivered now, given `extraRequests` (the slave's output on the
-    // master's cascade line); kNone while masked or blocked by an equal or higher level.
+    // master's cascade line); NONE while masked or blocked by an equal or higher level.
     int deliverable(uint8_t extraRequests = 0) const;
     // The processor takes the request: it moves from requested to in service.
     void acknowledge(int line);

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     app.add_option_function<std::string>(
            "--card-port",
            [&options](const std::string& hex) {
-               options.card.basePort = static_cast<uint16_t>(std::stoi(hex, nullptr, 16));
+               options.card.basePort = uint16_t(std::stoi(hex, nullptr, 16));
            },
            "the card's base port in hexadecimal (default 220)")
         ->check([](const std::string& hex) -> std::string {

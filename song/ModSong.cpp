@@ -48,7 +48,7 @@ uint8_t ModSong::periodToNote(int period) {
     if (period == 0) return 0;
     // Row 0 (finetune 0) of the sequencer's own table: a note plays at the period it was read at.
     const int n = findNoteAtOrAbove(0, period);
-    return n < 0 ? 0 : static_cast<uint8_t>(2 * (n + 1));
+    return n < 0 ? 0 : uint8_t(2 * (n + 1));
 }
 
 int ModSong::channelsForTag(const uint8_t tag[4]) {

@@ -9,14 +9,14 @@ namespace gf1 {
 
 class CardMemory {
 public:
-    static constexpr uint32_t kAddressSpace = 0x100000; // 1 MB
-    static constexpr uint32_t kBankBytes = 0x40000;     // 256 KB per bank
+    static constexpr uint32_t ADDRESS_SPACE = 0x100000; // 1 MB
+    static constexpr uint32_t BANK_BYTES = 0x40000;     // 256 KB per bank
 
     // fittedBytes is rounded down to whole banks and limited to 1 MB.
     explicit CardMemory(uint32_t fittedBytes);
 
     uint32_t fittedBytes() const { return fitted_; }
-    uint8_t read(uint32_t address) const { return bytes_[address & (kAddressSpace - 1)]; }
+    uint8_t read(uint32_t address) const { return bytes_[address & (ADDRESS_SPACE - 1)]; }
     void write(uint32_t address, uint8_t value);
 
     // The whole address space plus one guard byte that mirrors byte 0, so the voice engine can

@@ -17,14 +17,14 @@ namespace {
 // The write form of voice control and ramp control: bit 7 stays pending only when bits 7 and 5
 // are both written as 1, and a write never sets it.
 uint8_t controlWrite(uint8_t old, uint8_t value) {
-    uint8_t keep = (value & 0xA0) == 0xA0 ? (old & kIrqPending) : 0;
-    return static_cast<uint8_t>((value & 0x7F) | keep);
+    uint8_t keep = (value & 0xA0) == 0xA0 ? (old & IRQ_PENDING) : 0;
+    return uint8_t((value & 0x7F) | keep);
 }
 
 // Address registers: high bits 12..0 = address bits 19..7, low bits 15..0 = address bits 6..0
 // and the fraction; start and end keep only four fraction bits.
 uint32_t withHigh(uint32_t accumulator, uint16_t value) {
-    return (accumulator & 0xFFFF) | (static_cast<uint32_t>(value & 0x1FFF) << 16);
+    return (accumulator & 0xFFFF) | (uint32_t(value & 0x1FFF) << 16);
 }
 uint32_t withLow(uint32_t accumulator, uint16_t value) {
     return (accumulator & ~uint32_t{0xFFFF}) | value;
@@ -34,8 +34,8 @@ uint32_t withLow(uint32_t accumulator, uint16_t value) {
 
 Gf1Chip::Gf1Chip(uint32_t memoryBytes)
     : memory_(memoryBytes), scratch_(std::make_unique<VoiceScratch>()),
-      mixLeft_(std::make_unique<int32_t[]>(kRenderBlockFrames)),
-      mixRight_(std::make_unique<int32_t[]>(kRenderBlockFrames)) {}
+      mixLeft_(std::make_unique<int32_t[]>(RENDER_BLOCK_FRAMES)),
+      mixRight_(std::make_unique<int32_t[]>(RENDER_BLOCK_FRAMES)) {}
 
 void Gf1Chip::writeDataLow(uint8_t value) {
     latchedLow_ = value;
@@ -45,44 +45,44 @@ void Gf1Chip::writeDataLow(uint8_t value) {
 void Gf1Chip::writeDataHigh(uint8_t value) {
     bus_ = value;
     if (isWide(registerSelect_))
-        writeRegister16(registerSelect_, static_cast<uint16_t>(latchedLow_ | (value << 8)));
+        writeRegister16(registerSelect_, uint16_t(latchedLow_ | (value << 8)));
     else
         writeRegister8(registerSelect_, value);
 }
 
 void Gf1Chip::writeData16(uint16_t value) {
-    latchedLow_ = static_cast<uint8_t>(value);
-    bus_ = static_cast<uint8_t>(value >> 8);
+    latchedLow_ = uint8_t(value);
+    bus_ = uint8_t(value >> 8);
     if (isWide(registerSelect_)) {
         writeRegister16(registerSelect_, value);
         return;
     }
     // Where documents disagree, this card's choice: an 8-bit voice register takes the high
     // byte, an 8-bit global register ignores a 16-bit write.
-    if (registerSelect_ <= 0x0D) writeRegister8(registerSelect_, static_cast<uint8_t>(value >> 8));
+    if (registerSelect_ <= 0x0D) writeRegister8(registerSelect_, uint8_t(value >> 8));
 }
 
 uint8_t Gf1Chip::readDataLow() {
     ReadForm form = readRegister(registerSelect_);
-    if (form.exists) bus_ = static_cast<uint8_t>(form.value);
+    if (form.exists) bus_ = uint8_t(form.value);
     return bus_;
 }
 
 uint8_t Gf1Chip::readDataHigh() {
     ReadForm form = readRegister(registerSelect_);
-    if (form.exists) bus_ = static_cast<uint8_t>(form.wide ? form.value >> 8 : form.value);
+    if (form.exists) bus_ = uint8_t(form.wide ? form.value >> 8 : form.value);
     return bus_;
 }
 
 uint16_t Gf1Chip::readData16() {
     ReadForm form = readRegister(registerSelect_);
-    if (!form.exists) return static_cast<uint16_t>(bus_ * 0x0101);
+    if (!form.exists) return uint16_t(bus_ * 0x0101);
     if (form.wide) {
-        bus_ = static_cast<uint8_t>(form.value >> 8);
+        bus_ = uint8_t(form.value >> 8);
         return form.value;
     }
-    bus_ = static_cast<uint8_t>(form.value);
-    return static_cast<uint16_t>(bus_ * 0x0101);
+    bus_ = uint8_t(form.value);
+    return uint16_t(bus_ * 0x0101);
 }
 
 void Gf1Chip::writeRegister8(uint8_t reg, uint8_t value) {
@@ -135,22 +135,22 @@ void Gf1Chip::writeRegister16(uint8_t reg, uint16_t value) {
 Gf1Chip::ReadForm Gf1Chip::readRegister(uint8_t reg) {
     const Voice& voice = selectedVoice();
     switch (reg) {
-    case 0x80: return {true, false, voice.control};                              // voice control
-    case 0x81: return {true, true, voice.frequency};                             // frequency
-    case 0x82: return {true, true, static_cast<uint16_t>(voice.start >> 16)};    // start high
-    case 0x83: return {true, true, static_cast<uint16_t>(voice.start)};          // start low
-    case 0x84: return {true, true, static_cast<uint16_t>(voice.end >> 16)};      // end high
-    case 0x85: return {true, true, static_cast<uint16_t>(voice.end)};            // end low
-    case 0x86: return {true, false, voice.rampRate};                             // ramp rate
-    case 0x87: return {true, false, voice.rampStart};                            // ramp start
-    case 0x88: return {true, false, voice.rampEnd};                              // ramp end
-    case 0x89: return {true, true, static_cast<uint16_t>(voice.volume << 4)};    // volume
-    case 0x8A: return {true, true, static_cast<uint16_t>(voice.position >> 16)}; // position high
-    case 0x8B: return {true, true, static_cast<uint16_t>(voice.position)};       // position low
-    case 0x8C: return {true, false, voice.pan};                                  // pan
-    case 0x8D: return {true, false, voice.rampControl};                          // ramp control
-    case 0x8E: return {true, false, static_cast<uint8_t>((activeVoices_ & 0x1F) | 0xE0)}; // voices
-    case 0x0F: // IRQ source
+    case 0x80: return {true, false, voice.control};                          // voice control
+    case 0x81: return {true, true, voice.frequency};                         // frequency
+    case 0x82: return {true, true, uint16_t(voice.start >> 16)};             // start high
+    case 0x83: return {true, true, uint16_t(voice.start)};                   // start low
+    case 0x84: return {true, true, uint16_t(voice.end >> 16)};               // end high
+    case 0x85: return {true, true, uint16_t(voice.end)};                     // end low
+    case 0x86: return {true, false, voice.rampRate};                         // ramp rate
+    case 0x87: return {true, false, voice.rampStart};                        // ramp start
+    case 0x88: return {true, false, voice.rampEnd};                          // ramp end
+    case 0x89: return {true, true, uint16_t(voice.volume << 4)};             // volume
+    case 0x8A: return {true, true, uint16_t(voice.position >> 16)};          // position high
+    case 0x8B: return {true, true, uint16_t(voice.position)};                // position low
+    case 0x8C: return {true, false, voice.pan};                              // pan
+    case 0x8D: return {true, false, voice.rampControl};                      // ramp control
+    case 0x8E: return {true, false, uint8_t((activeVoices_ & 0x1F) | 0xE0)}; // voices
+    case 0x0F:                                                               // IRQ source
     case 0x8F:
         return {true, false, consumeReport()}; // IRQ source
     // No DMA transfer and no sampling ever run, so their pending bits (bit 6) stay clear.
@@ -174,8 +174,8 @@ void Gf1Chip::writeReset(uint8_t value) {
     samplingControl_ = 0;
     lastReportVoice_ = 0;
     for (Voice& voice : voices_) {
-        voice.control &= static_cast<uint8_t>(~kIrqPending);
-        voice.rampControl &= static_cast<uint8_t>(~kIrqPending);
+        voice.control &= uint8_t(~IRQ_PENDING);
+        voice.rampControl &= uint8_t(~IRQ_PENDING);
     }
     wavePending_ = 0;
     rampPending_ = 0;
@@ -189,27 +189,27 @@ void Gf1Chip::writeTimerData(uint8_t value) {
 
 uint8_t Gf1Chip::consumeReport() {
     uint32_t pending = wavePending_ | rampPending_;
-    if (pending == 0) return static_cast<uint8_t>(0xE0 | lastReportVoice_);
+    if (pending == 0) return uint8_t(0xE0 | lastReportVoice_);
     // The lowest-numbered pending voice; bits 7 and 6 are 0 for a pending wave / ramp IRQ.
-    uint32_t index = static_cast<uint32_t>(std::countr_zero(pending));
+    uint32_t index = uint32_t(std::countr_zero(pending));
     uint32_t bit = 1u << index;
-    uint8_t report = static_cast<uint8_t>(0x20 | index);
+    uint8_t report = uint8_t(0x20 | index);
     if (!(wavePending_ & bit)) report |= 0x80;
     if (!(rampPending_ & bit)) report |= 0x40;
-    voices_[index].control &= static_cast<uint8_t>(~kIrqPending);
-    voices_[index].rampControl &= static_cast<uint8_t>(~kIrqPending);
+    voices_[index].control &= uint8_t(~IRQ_PENDING);
+    voices_[index].rampControl &= uint8_t(~IRQ_PENDING);
     wavePending_ &= ~bit;
     rampPending_ &= ~bit;
-    lastReportVoice_ = static_cast<uint8_t>(index);
+    lastReportVoice_ = uint8_t(index);
     return report;
 }
 
 void Gf1Chip::refreshPending() {
     uint32_t wave = 0;
     uint32_t ramp = 0;
-    for (uint32_t i = 0; i < kVoices; ++i) {
-        if (voices_[i].control & kIrqPending) wave |= 1u << i;
-        if (voices_[i].rampControl & kIrqPending) ramp |= 1u << i;
+    for (uint32_t i = 0; i < VOICES; ++i) {
+        if (voices_[i].control & IRQ_PENDING) wave |= 1u << i;
+        if (voices_[i].rampControl & IRQ_PENDING) ramp |= 1u << i;
     }
     wavePending_ = wave;
     rampPending_ = ramp;
@@ -230,19 +230,19 @@ uint32_t Gf1Chip::framesUntilLineRises(uint32_t limit) const {
     if (limit == 0 || lineHigh()) return limit;
     uint32_t frames = limit;
     uint64_t irqTick = timers_.nextIrqTick();
-    if (irqTick != Gf1Timers::kNever) {
+    if (irqTick != Gf1Timers::NEVER) {
         // The overflow is seen at the end of the frame it falls in.
         uint64_t length = frameTicks(activeVoices());
         uint64_t untilIrq = (irqTick - ticks_ + length - 1) / length;
-        frames = static_cast<uint32_t>(std::clamp<uint64_t>(untilIrq, 1, frames));
+        frames = uint32_t(std::clamp<uint64_t>(untilIrq, 1, frames));
     }
     if (!(reset_ & 0x01) || !(reset_ & 0x04)) return frames;
     for (uint32_t i = 0; i < activeVoices(); ++i) {
         const Voice& voice = voices_[i];
-        if (voice.control & kIrqEnable) {
+        if (voice.control & IRQ_ENABLE) {
             if (uint32_t at = framesToWaveEnd(voice, frames)) frames = at;
         }
-        if (voice.rampControl & kIrqEnable) {
+        if (voice.rampControl & IRQ_ENABLE) {
             if (uint32_t at = framesToRampEnd(voice, frames)) frames = at;
         }
     }
@@ -253,7 +253,7 @@ void Gf1Chip::render(int16_t* out, uint32_t frames) {
     int32_t* left = mixLeft_.get();
     int32_t* right = mixRight_.get();
     while (frames > 0) {
-        uint32_t block = std::min(frames, kRenderBlockFrames);
+        uint32_t block = std::min(frames, RENDER_BLOCK_FRAMES);
         std::fill_n(left, block, 0);
         std::fill_n(right, block, 0);
         // Only voices 0..N-1 are processed; the others are frozen. A chip in reset runs none.

@@ -15,7 +15,7 @@ namespace gf1 {
 
 class Gf1Chip {
 public:
-    static constexpr uint32_t kVoices = 32;
+    static constexpr uint32_t VOICES = 32;
 
     explicit Gf1Chip(uint32_t memoryBytes);
 
@@ -73,13 +73,11 @@ private:
 
     // The 16-bit registers: 0x01-0x05, 0x09-0x0B and 0x43.
     static bool isWide(uint8_t reg) {
-        constexpr uint32_t kWideVoiceRegisters = 0x0E3E; // bit n: register n
-        return reg == 0x43 || (reg < 16 && ((kWideVoiceRegisters >> reg) & 1));
+        constexpr uint32_t WIDE_VOICE_REGISTERS = 0x0E3E; // bit n: register n
+        return reg == 0x43 || (reg < 16 && ((WIDE_VOICE_REGISTERS >> reg) & 1));
     }
     Voice& selectedVoice() { return voices_[voiceSelect_ & 0x1F]; }
-    uint32_t dramAddress() const {
-        return (static_cast<uint32_t>(dramHigh_ & 0x0F) << 16) | dramLow_;
-    }
+    uint32_t dramAddress() const { return (uint32_t(dramHigh_ & 0x0F) << 16) | dramLow_; }
 
     void writeRegister8(uint8_t reg, uint8_t value);
     void writeRegister16(uint8_t reg, uint16_t value);
@@ -89,7 +87,7 @@ private:
     void refreshPending();
 
     CardMemory memory_;
-    std::array<Voice, kVoices> voices_{};
+    std::array<Voice, VOICES> voices_{};
     Gf1Timers timers_;
     std::unique_ptr<VoiceScratch> scratch_;
     std::unique_ptr<int32_t[]> mixLeft_;

@@ -8,7 +8,7 @@
 namespace gf1 {
 
 uint64_t Gf1Timers::stepTicks(int timer) {
-    return timer == 0 ? kTimer1StepTicks : kTimer2StepTicks;
+    return timer == 0 ? TIMER1_STEP_TICKS : TIMER2_STEP_TICKS;
 }
 
 void Gf1Timers::writeControl(uint8_t value) {
@@ -59,21 +59,21 @@ void Gf1Timers::advanceTo(uint64_t ticks) {
         uint64_t steps = ticks / stepTicks(i) - ticks_ / stepTicks(i);
         uint64_t toOverflow = 0x100u - t.count;
         if (steps < toOverflow) {
-            t.count = static_cast<uint16_t>(t.count + steps);
+            t.count = uint16_t(t.count + steps);
             continue;
         }
         // Overflowed at least once: flags set, and the counter runs on from the reload value.
         uint64_t period = 0x100u - t.reload;
-        t.count = static_cast<uint16_t>(t.reload + (steps - toOverflow) % period);
+        t.count = uint16_t(t.reload + (steps - toOverflow) % period);
         if (!t.masked) t.expired = true;
         uint8_t enable = i == 0 ? 0x04 : 0x08;
-        if (control_ & enable) irqFlags_ |= static_cast<uint8_t>(1u << i);
+        if (control_ & enable) irqFlags_ |= uint8_t(1u << i);
     }
     ticks_ = ticks;
 }
 
 uint64_t Gf1Timers::nextIrqTick() const {
-    uint64_t next = kNever;
+    uint64_t next = NEVER;
     for (int i = 0; i < 2; ++i) {
         const Timer& t = timers_[i];
         uint8_t enable = i == 0 ? 0x04 : 0x08;

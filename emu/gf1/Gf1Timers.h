@@ -8,7 +8,7 @@ namespace gf1 {
 
 class Gf1Timers {
 public:
-    static constexpr uint64_t kNever = UINT64_MAX;
+    static constexpr uint64_t NEVER = UINT64_MAX;
 
     // Register 0x45: bit 0 latch mode, bit 2 timer 1 IRQ enable, bit 3 timer 2 IRQ enable.
     void writeControl(uint8_t value);
@@ -26,7 +26,7 @@ public:
 
     // Counts every step up to `ticks`; steps fall on whole multiples of the step length.
     void advanceTo(uint64_t ticks);
-    // The tick at which a timer next sets an IRQ flag that is clear now; kNever if none.
+    // The tick at which a timer next sets an IRQ flag that is clear now; NEVER if none.
     uint64_t nextIrqTick() const;
     // The chip held in reset: timers stopped, flags and enables cleared.
     void reset();

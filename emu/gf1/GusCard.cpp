@@ -10,7 +10,7 @@ GusCard::GusCard(uint16_t basePort, uint32_t memoryBytes) : chip_(memoryBytes), 
 }
 
 uint8_t GusCard::read(uint16_t port) {
-    switch (static_cast<uint16_t>(port - base_)) {
+    switch (uint16_t(port - base_)) {
     case 0x006: return chip_.irqStatus();      // IRQ status
     case 0x008: return chip_.timerStatus();    // timer control / status
     case 0x009: return chip_.timerData();      // timer data: the last byte written
@@ -27,7 +27,7 @@ void GusCard::write(uint16_t port, uint8_t value) {
     // The board sees only writes to its own ports; any of them closes the latch window.
     bool latchWindow = latchWindow_;
     latchWindow_ = false;
-    switch (static_cast<uint16_t>(port - base_)) {
+    switch (uint16_t(port - base_)) {
     case 0x000: // mix control
         mixControl_ = value;
         latchWindow_ = true;
@@ -61,14 +61,14 @@ void GusCard::writeData16(uint16_t value) {
 
 void GusCard::routeIrq() {
     // Until mix-control bit 3 enables the latches the board drives no line.
-    static constexpr int kIrqOfCode[8] = {0, 2, 5, 3, 7, 11, 12, 15};
-    routedIrq_ = (mixControl_ & 0x08) ? kIrqOfCode[irqLatch_ & 0x07] : 0;
+    static constexpr int IRQ_OF_CODE[8] = {0, 2, 5, 3, 7, 11, 12, 15};
+    routedIrq_ = (mixControl_ & 0x08) ? IRQ_OF_CODE[irqLatch_ & 0x07] : 0;
 }
 
 void GusCard::render(int16_t* out, uint32_t frames) {
     chip_.render(out, frames);
     // Mix-control bit 1: line out disabled.
-    if (mixControl_ & 0x02) std::fill_n(out, 2 * static_cast<size_t>(frames), int16_t{0});
+    if (mixControl_ & 0x02) std::fill_n(out, 2 * size_t(frames), int16_t{0});
 }
 
 } // namespace gf1

@@ -15,7 +15,7 @@ public:
     uint16_t basePort() const { return base_; }
     // B+0x000..0x00F and B+0x100..0x10F.
     bool decodes(uint16_t port) const {
-        uint16_t offset = static_cast<uint16_t>(port - base_);
+        uint16_t offset = uint16_t(port - base_);
         return offset < 0x10 || (offset >= 0x100 && offset < 0x110);
     }
     bool isDataPort16(uint16_t port) const { return port == base_ + 0x104; }

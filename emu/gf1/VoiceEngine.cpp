@@ -20,12 +20,12 @@ static_assert(std::endian::native == std::endian::little, "card memory words are
 
 namespace {
 
-constexpr uint32_t kAddressMask = 0xFFFFF;
-constexpr uint64_t kPositionSpan = uint64_t{1} << 29;
-constexpr uint32_t kRegionWords = 0x20000; // a 16-bit voice's word addresses wrap in 128 K words
+constexpr uint32_t ADDRESS_MASK = 0xFFFFF;
+constexpr uint64_t POSITION_SPAN = uint64_t{1} << 29;
+constexpr uint32_t REGION_WORDS = 0x20000; // a 16-bit voice's word addresses wrap in 128 K words
 // Below this many turns of a loop per block, ending a fetch run at each turn costs less than
 // wrapping every group of frames.
-constexpr uint64_t kMinLoopTurns = 8;
+constexpr uint64_t MIN_LOOP_TURNS = 8;
 
 // --- Fetching samples ---------------------------------------------------------------------
 
@@ -49,33 +49,32 @@ inline int32_t mix16(int32_t first, int32_t second, int32_t weight) {
     return ((first * (256 - weight)) >> 8) + ((second * weight) >> 8);
 }
 inline int32_t weightOf(uint32_t position) {
-    return static_cast<int32_t>((position >> 1) & 0xFF);
+    return int32_t((position >> 1) & 0xFF);
 }
 
 inline int32_t interpolate8(const uint8_t* memory, uint32_t position) {
     uint32_t address = position >> 9;
-    return mix8(static_cast<int8_t>(memory[address]), static_cast<int8_t>(memory[address + 1]),
+    return mix8(int8_t(memory[address]), int8_t(memory[address + 1]),
                 weightOf(position)); // memory[0x100000] is the guard byte
 }
 
 inline int32_t interpolate16(const uint8_t* memory, uint32_t position) {
     uint32_t address = position >> 9;
-    return mix16(fetch16(memory, address), fetch16(memory, (address + 1) & kAddressMask),
+    return mix16(fetch16(memory, address), fetch16(memory, (address + 1) & ADDRESS_MASK),
                  weightOf(position));
 }
 
 inline uint32_t stepped(uint32_t position, uint32_t distance, bool backward) {
-    return (backward ? position - distance : position + distance) & kPositionMask;
+    return (backward ? position - distance : position + distance) & POSITION_MASK;
 }
 
 // Any run: every frame wraps its position and maps its addresses.
 void fetchAnyRun(const Voice& voice, const uint8_t* memory, uint32_t frames, int16_t* out) {
     bool backward = voice.backward();
-    bool data16 = (voice.control & kData16) != 0;
+    bool data16 = (voice.control & DATA16) != 0;
     for (uint32_t i = 0; i < frames; ++i) {
         uint32_t at = stepped(voice.position, i * voice.increment(), backward);
-        out[i] =
-            static_cast<int16_t>(data16 ? interpolate16(memory, at) : interpolate8(memory, at));
+        out[i] = int16_t(data16 ? interpolate16(memory, at) : interpolate8(memory, at));
     }
 }
 
@@ -84,18 +83,18 @@ void fetchRun(const Voice& voice, const uint8_t* memory, uint32_t frames, int16_
     uint32_t position = voice.position;
     // The fast loops compute whole groups of frames; the positions of the extra ones must also
     // stay clear of the accumulator's wrap.
-    uint32_t computed = (frames + kFetchGroup - 1) / kFetchGroup * kFetchGroup;
+    uint32_t computed = (frames + FETCH_GROUP - 1) / FETCH_GROUP * FETCH_GROUP;
     uint64_t distance = uint64_t{computed - 1} * increment;
     bool backward = voice.backward();
-    if (backward ? position < distance : position + distance >= kPositionSpan)
+    if (backward ? position < distance : position + distance >= POSITION_SPAN)
         return fetchAnyRun(voice, memory, frames, out);
-    uint32_t last = static_cast<uint32_t>(backward ? position - distance : position + distance);
-    int32_t step = backward ? -static_cast<int32_t>(increment) : static_cast<int32_t>(increment);
-    if (!(voice.control & kData16)) return fetchRun8(memory, position, step, frames, out);
+    uint32_t last = uint32_t(backward ? position - distance : position + distance);
+    int32_t step = backward ? -int32_t(increment) : int32_t(increment);
+    if (!(voice.control & DATA16)) return fetchRun8(memory, position, step, frames, out);
     uint32_t low = std::min(position, last) >> 9;
     uint32_t high = (std::max(position, last) >> 9) + 1;
-    if (low / kRegionWords != high / kRegionWords) return fetchAnyRun(voice, memory, frames, out);
-    uint32_t region = low & ~(kRegionWords - 1);
+    if (low / REGION_WORDS != high / REGION_WORDS) return fetchAnyRun(voice, memory, frames, out);
+    uint32_t region = low & ~(REGION_WORDS - 1);
     uint32_t offset = wordByte(region) - 2 * region; // modulo 2^32
     fetchRun16(memory, offset, position, step, frames, out);
 }
@@ -110,29 +109,29 @@ inline bool beyondLimit(const Voice& voice, uint32_t position) {
 // What the chip does when the end test fires; `before` is the position before the step.
 void applyWaveEnd(Voice& voice, uint32_t before, uint32_t crossed) {
     bool backward = voice.backward();
-    if (voice.control & kIrqEnable) voice.control |= kIrqPending;
-    if (voice.control & kLoop) {
-        if (voice.control & kBidirectional) {
-            voice.control ^= kBackward;
+    if (voice.control & IRQ_ENABLE) voice.control |= IRQ_PENDING;
+    if (voice.control & LOOP) {
+        if (voice.control & BIDIRECTIONAL) {
+            voice.control ^= BACKWARD;
             voice.position = backward ? voice.start + (voice.start - crossed)
                                       : voice.end - (crossed - voice.end);
         } else {
             voice.position = backward ? voice.end - (voice.start - crossed)
                                       : voice.start + (crossed - voice.end);
         }
-        voice.position &= kPositionMask;
-    } else if (voice.rampControl & kRollover) {
+        voice.position &= POSITION_MASK;
+    } else if (voice.rampControl & ROLLOVER) {
         voice.position = crossed;
     } else {
-        voice.control |= kStopped;
+        voice.control |= STOPPED;
         voice.position = before;
     }
 }
 
 // A halted voice does not move but still runs the end test on its position.
 inline void haltedEndTest(Voice& voice) {
-    if ((voice.control & kIrqEnable) && beyondLimit(voice, voice.position))
-        voice.control |= kIrqPending;
+    if ((voice.control & IRQ_ENABLE) && beyondLimit(voice, voice.position))
+        voice.control |= IRQ_PENDING;
 }
 
 // A loop entered with the position inside it: one fetch runs across all the turns of the frames,
@@ -140,7 +139,7 @@ inline void haltedEndTest(Voice& voice) {
 // that case, or when the frames would pass a limit too rarely to pay.
 bool fetchLoopTurns(Voice& voice, const uint8_t* memory, uint32_t frames, int16_t* out) {
     uint8_t control = voice.control;
-    if (!(control & kLoop)) return false;
+    if (!(control & LOOP)) return false;
     uint32_t increment = voice.increment();
     uint32_t start = voice.start;
     uint32_t end = voice.end;
@@ -149,18 +148,18 @@ bool fetchLoopTurns(Voice& voice, const uint8_t* memory, uint32_t frames, int16_
     uint32_t length = end - start;
     if (increment == 0 || increment > length) return false;
     uint64_t travel = uint64_t{frames} * increment;
-    if (travel < kMinLoopTurns * uint64_t{length}) return false;
+    if (travel < MIN_LOOP_TURNS * uint64_t{length}) return false;
     bool backward = voice.backward();
-    bool bidirectional = (control & kBidirectional) != 0;
+    bool bidirectional = (control & BIDIRECTIONAL) != 0;
     // The chip's step must not wrap the 29-bit accumulator at a limit the voice passes.
     if ((backward || bidirectional) && start < increment) return false;
-    if ((!backward || bidirectional) && end + increment > kPositionMask) return false;
+    if ((!backward || bidirectional) && end + increment > POSITION_MASK) return false;
     uint32_t offset = 0;
-    if (control & kData16) {
+    if (control & DATA16) {
         uint32_t low = start >> 9;
         uint32_t high = (end >> 9) + 1;
-        if (low / kRegionWords != high / kRegionWords) return false;
-        uint32_t region = low & ~(kRegionWords - 1);
+        if (low / REGION_WORDS != high / REGION_WORDS) return false;
+        uint32_t region = low & ~(REGION_WORDS - 1);
         offset = wordByte(region) - 2 * region;
     }
     LoopRun loop{start, end};
@@ -168,23 +167,20 @@ bool fetchLoopTurns(Voice& voice, const uint8_t* memory, uint32_t frames, int16_
     if (bidirectional) {
         // Unfolded, d = position - end forward and end - position backward, in [-L, L].
         int64_t unfolded = backward ? int64_t{end} - position : int64_t{position} - end;
-        if (control & kData16)
-            fetchBidi16(memory, offset, static_cast<int32_t>(unfolded), increment, loop, frames,
-                        out);
+        if (control & DATA16)
+            fetchBidi16(memory, offset, int32_t(unfolded), increment, loop, frames, out);
         else
-            fetchBidi8(memory, static_cast<int32_t>(unfolded), increment, loop, frames, out);
-        int64_t moved = unfolded + static_cast<int64_t>(travel);
+            fetchBidi8(memory, int32_t(unfolded), increment, loop, frames, out);
+        int64_t moved = unfolded + int64_t(travel);
         turned = moved > (backward ? int64_t{length} : 0);
         int64_t d = (moved + length) % (2 * int64_t{length}) - length;
-        voice.position = static_cast<uint32_t>(int64_t{end} - (d < 0 ? -d : d));
+        voice.position = uint32_t(int64_t{end} - (d < 0 ? -d : d));
         // Having moved, the voice is at the end only going forward, at the start only backward.
         bool nowBackward = d > 0 || d == -int64_t{length};
-        voice.control = static_cast<uint8_t>(nowBackward ? voice.control | kBackward
-                                                         : voice.control & ~kBackward);
+        voice.control = uint8_t(nowBackward ? voice.control | BACKWARD : voice.control & ~BACKWARD);
     } else {
-        int32_t step =
-            backward ? -static_cast<int32_t>(increment) : static_cast<int32_t>(increment);
-        if (control & kData16)
+        int32_t step = backward ? -int32_t(increment) : int32_t(increment);
+        if (control & DATA16)
             fetchLoop16(memory, offset, position, step, loop, frames, out);
         else
             fetchLoop8(memory, position, step, loop, frames, out);
@@ -192,16 +188,16 @@ bool fetchLoopTurns(Voice& voice, const uint8_t* memory, uint32_t frames, int16_
         if (!backward) {
             uint64_t unwrapped = position + travel;
             turned = unwrapped > end;
-            voice.position = static_cast<uint32_t>(
-                turned ? start + 1 + (unwrapped - start - 1) % length : unwrapped);
+            voice.position =
+                uint32_t(turned ? start + 1 + (unwrapped - start - 1) % length : unwrapped);
         } else {
-            int64_t unwrapped = int64_t{position} - static_cast<int64_t>(travel);
+            int64_t unwrapped = int64_t{position} - int64_t(travel);
             turned = unwrapped < int64_t{start};
-            voice.position = static_cast<uint32_t>(
+            voice.position = uint32_t(
                 turned ? int64_t{end} - 1 - (int64_t{end} - 1 - unwrapped) % length : unwrapped);
         }
     }
-    if (turned && (control & kIrqEnable)) voice.control |= kIrqPending;
+    if (turned && (control & IRQ_ENABLE)) voice.control |= IRQ_PENDING;
     return true;
 }
 
@@ -210,8 +206,7 @@ void fetchSamples(Voice& voice, const uint8_t* memory, uint32_t frames, int16_t*
     uint32_t done = 0;
     while (done < frames) {
         if (!voice.moving()) {
-            std::fill_n(samples + done, frames - done,
-                        static_cast<int16_t>(sampleAt(voice, memory)));
+            std::fill_n(samples + done, frames - done, int16_t(sampleAt(voice, memory)));
             haltedEndTest(voice);
             return;
         }
@@ -248,11 +243,11 @@ void addHalted(int32_t sample, uint32_t frames, uint32_t volume, uint32_t pan, i
 
 RampRun rampRunOf(const Voice& voice) {
     uint32_t shift = 3 * (voice.rampRate >> 6);
-    int32_t increment = static_cast<int32_t>(voice.rampIncrement());
+    int32_t increment = int32_t(voice.rampIncrement());
     // A phase at or past the period (the rate was changed) steps after the next frame, as the
     // last phase of the period does.
     uint32_t phase = std::min(voice.rampPhase, (1u << shift) - 1);
-    return {voice.volume, (voice.rampControl & kBackward) ? -increment : increment, phase, shift};
+    return {voice.volume, (voice.rampControl & BACKWARD) ? -increment : increment, phase, shift};
 }
 
 // Moves the ramp on by `frames`; when `ends`, the last step of them is the crossing one.
@@ -261,20 +256,19 @@ void advanceRamp(Voice& voice, const RampRun& ramp, uint32_t frames, bool ends) 
     uint32_t steps = total >> ramp.shift;
     voice.rampPhase = total & ((1u << ramp.shift) - 1);
     if (!ends) {
-        voice.volume = static_cast<uint16_t>(rampVolume(ramp, frames));
+        voice.volume = uint16_t(rampVolume(ramp, frames));
         return;
     }
-    voice.volume =
-        static_cast<uint16_t>((ramp.volume + ramp.step * static_cast<int32_t>(steps - 1)) & 0xFFF);
+    voice.volume = uint16_t((ramp.volume + ramp.step * int32_t(steps - 1)) & 0xFFF);
     rampStep(voice);
 }
 
 // The integer volume law as written: (s * (256 + m)) >> 9, then >> (15 - e).
 int32_t referenceProduct(int32_t sample, uint32_t volume, uint32_t sidePan) {
     if (sidePan >= 15) return 0;
-    int attenuated = static_cast<int>(volume) - kPanAttenuation[sidePan];
+    int attenuated = int(volume) - PAN_ATTENUATION[sidePan];
     if (attenuated < 0) return 0;
-    uint32_t exponent = static_cast<uint32_t>(attenuated) >> 8;
+    uint32_t exponent = uint32_t(attenuated) >> 8;
     int32_t mantissa = attenuated & 0xFF;
     return ((sample * (256 + mantissa)) >> 9) >> (15 - exponent);
 }
@@ -282,8 +276,8 @@ int32_t referenceProduct(int32_t sample, uint32_t volume, uint32_t sidePan) {
 } // namespace
 
 int32_t sampleAt(const Voice& voice, const uint8_t* memory) {
-    return (voice.control & kData16) ? interpolate16(memory, voice.position)
-                                     : interpolate8(memory, voice.position);
+    return (voice.control & DATA16) ? interpolate16(memory, voice.position)
+                                    : interpolate8(memory, voice.position);
 }
 
 void rampStep(Voice& voice) {
@@ -291,24 +285,24 @@ void rampStep(Voice& voice) {
     uint32_t low = voice.rampLow();
     uint32_t high = voice.rampHigh();
     uint32_t volume = voice.volume;
-    bool down = (voice.rampControl & kBackward) != 0;
+    bool down = (voice.rampControl & BACKWARD) != 0;
     // The volume is 12 bits and wraps rather than saturates.
-    uint32_t next = (down ? volume - increment : volume + increment) & kVolumeMask;
+    uint32_t next = (down ? volume - increment : volume + increment) & VOLUME_MASK;
     if (down ? next >= low : next <= high) {
-        voice.volume = static_cast<uint16_t>(next);
+        voice.volume = uint16_t(next);
         return;
     }
-    if (voice.rampControl & kIrqEnable) voice.rampControl |= kIrqPending;
-    if (voice.rampControl & kLoop) {
-        if (voice.rampControl & kBidirectional) {
-            voice.rampControl ^= kBackward;
+    if (voice.rampControl & IRQ_ENABLE) voice.rampControl |= IRQ_PENDING;
+    if (voice.rampControl & LOOP) {
+        if (voice.rampControl & BIDIRECTIONAL) {
+            voice.rampControl ^= BACKWARD;
             next = down ? low + (low - next) : high - (next - high);
         } else {
             next = down ? high - (low - next) : low + (next - high);
         }
-        voice.volume = static_cast<uint16_t>(next & kVolumeMask);
+        voice.volume = uint16_t(next & VOLUME_MASK);
     } else {
-        voice.rampControl |= kStopped; // the volume keeps its value before the crossing step
+        voice.rampControl |= STOPPED; // the volume keeps its value before the crossing step
     }
 }
 
@@ -342,8 +336,7 @@ void renderVoice(Voice& voice, const uint8_t* memory, uint32_t frames, VoiceScra
             uint32_t period = 1u << ramp.shift;
             for (uint32_t i = 0; i < run;) {
                 uint32_t steady = std::min(run - i, period - ((ramp.phase + i) & (period - 1)));
-                mixSteadyVoice(samples + done + i, steady,
-                               static_cast<uint32_t>(rampVolume(ramp, i)), voice.pan,
+                mixSteadyVoice(samples + done + i, steady, uint32_t(rampVolume(ramp, i)), voice.pan,
                                left + done + i, right + done + i);
                 i += steady;
             }
@@ -384,16 +377,16 @@ uint32_t framesToWaveEnd(const Voice& voice, uint32_t limit) {
     // Jump from crossing to crossing; a crossing that wraps the 29-bit accumulator may land on
     // the near side of the limit, and then the voice carries on from there.
     uint64_t frames = 0;
-    auto within = [&](uint64_t frame) { return frame <= limit ? static_cast<uint32_t>(frame) : 0; };
+    auto within = [&](uint64_t frame) { return frame <= limit ? uint32_t(frame) : 0; };
     if (!voice.backward()) {
         uint64_t end = voice.end;
         while (frames < limit) {
             uint64_t toFire = position >= end ? 1 : (end - position) / increment + 1;
-            if (position + toFire * increment < kPositionSpan) return within(frames + toFire);
-            uint64_t toWrap = (kPositionSpan - position + increment - 1) / increment;
+            if (position + toFire * increment < POSITION_SPAN) return within(frames + toFire);
+            uint64_t toWrap = (POSITION_SPAN - position + increment - 1) / increment;
             if (frames + toWrap > limit) return 0;
-            uint64_t wrapped = position + toWrap * increment - kPositionSpan;
-            if (wrapped > end) return static_cast<uint32_t>(frames + toWrap);
+            uint64_t wrapped = position + toWrap * increment - POSITION_SPAN;
+            if (wrapped > end) return uint32_t(frames + toWrap);
             frames += toWrap;
             position = wrapped;
         }
@@ -405,8 +398,8 @@ uint32_t framesToWaveEnd(const Voice& voice, uint32_t limit) {
         if (position >= toFire * increment) return within(frames + toFire);
         uint64_t toWrap = position / increment + 1;
         if (frames + toWrap > limit) return 0;
-        uint64_t wrapped = position + kPositionSpan - toWrap * increment;
-        if (wrapped < start) return static_cast<uint32_t>(frames + toWrap);
+        uint64_t wrapped = position + POSITION_SPAN - toWrap * increment;
+        if (wrapped < start) return uint32_t(frames + toWrap);
         frames += toWrap;
         position = wrapped;
     }
@@ -420,13 +413,13 @@ uint32_t framesToRampEnd(const Voice& voice, uint32_t limit) {
     if (firstStep > limit) return 0;
     uint64_t stepsInLimit = (limit - firstStep) / period + 1;
     auto frameOfStep = [&](uint64_t step) {
-        return step <= stepsInLimit ? static_cast<uint32_t>(firstStep + (step - 1) * period) : 0;
+        return step <= stepsInLimit ? uint32_t(firstStep + (step - 1) * period) : 0;
     };
     uint64_t increment = voice.rampIncrement();
     uint64_t low = voice.rampLow();
     uint64_t high = voice.rampHigh();
     uint64_t volume = voice.volume;
-    bool down = (voice.rampControl & kBackward) != 0;
+    bool down = (voice.rampControl & BACKWARD) != 0;
     if (increment == 0) return (down ? volume < low : volume > high) ? frameOfStep(1) : 0;
     // As for positions: jump to the crossing; a crossing that wraps the 12-bit volume may land
     // on the near side of the limit.
@@ -434,15 +427,15 @@ uint32_t framesToRampEnd(const Voice& voice, uint32_t limit) {
     while (steps < stepsInLimit) {
         if (!down) {
             uint64_t toFire = volume >= high ? 1 : (high - volume) / increment + 1;
-            if (volume + toFire * increment <= kVolumeMask) return frameOfStep(steps + toFire);
-            uint64_t wrapped = volume + toFire * increment - (kVolumeMask + 1);
+            if (volume + toFire * increment <= VOLUME_MASK) return frameOfStep(steps + toFire);
+            uint64_t wrapped = volume + toFire * increment - (VOLUME_MASK + 1);
             if (wrapped > high) return frameOfStep(steps + toFire);
             steps += toFire;
             volume = wrapped;
         } else {
             uint64_t toFire = volume <= low ? 1 : (volume - low) / increment + 1;
             if (volume >= toFire * increment) return frameOfStep(steps + toFire);
-            uint64_t wrapped = volume + (kVolumeMask + 1) - toFire * increment;
+            uint64_t wrapped = volume + (VOLUME_MASK + 1) - toFire * increment;
             if (wrapped < low) return frameOfStep(steps + toFire);
             steps += toFire;
             volume = wrapped;

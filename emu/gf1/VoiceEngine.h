@@ -8,15 +8,15 @@
 
 namespace gf1 {
 
-inline constexpr uint32_t kRenderBlockFrames = 1024;
+inline constexpr uint32_t RENDER_BLOCK_FRAMES = 1024;
 
 // Work space of the block renderer, owned by the chip so that rendering never allocates.
 struct VoiceScratch {
     // Room for the up to seven frames a fetch may compute past its run (they are recomputed).
-    alignas(64) int16_t samples[kRenderBlockFrames + 8];
+    alignas(64) int16_t samples[RENDER_BLOCK_FRAMES + 8];
 };
 
-// Renders `frames` (at most kRenderBlockFrames) frames of the voice, adds them into the
+// Renders `frames` (at most RENDER_BLOCK_FRAMES) frames of the voice, adds them into the
 // accumulators and leaves the voice as the chip would after those frames. `memory` is the card
 // memory with its guard byte (CardMemory::data()).
 void renderVoice(Voice& voice, const uint8_t* memory, uint32_t frames, VoiceScratch& scratch,

@@ -15,7 +15,7 @@ namespace gf1 {
 namespace {
 
 inline int32_t weightOf(uint32_t position) {
-    return static_cast<int32_t>((position >> 1) & 0xFF);
+    return int32_t((position >> 1) & 0xFF);
 }
 
 // Interpolation reads s[a] and s[a + 1], each product truncated on its own. An 8-bit sample is
@@ -30,12 +30,12 @@ inline int32_t mix16(int32_t first, int32_t second, int32_t weight) {
 // floor(sample * gain), exact for the gains of the volume law.
 inline int32_t scaled(float sample, float gain) {
     float product = sample * gain;
-    int32_t truncated = static_cast<int32_t>(product);
-    return truncated - (product < static_cast<float>(truncated) ? 1 : 0);
+    int32_t truncated = int32_t(product);
+    return truncated - (product < float(truncated) ? 1 : 0);
 }
 
 inline float gainAfter(int32_t attenuated) {
-    return attenuated < 0 ? 0.0f : volumeGain(static_cast<uint32_t>(attenuated));
+    return attenuated < 0 ? 0.0f : volumeGain(uint32_t(attenuated));
 }
 
 #if defined(__SSE2__)
@@ -63,10 +63,9 @@ private:
 };
 
 inline __m128i lanePositions(uint32_t position, int32_t step) {
-    uint32_t s = static_cast<uint32_t>(step);
-    return _mm_setr_epi32(static_cast<int32_t>(position), static_cast<int32_t>(position + s),
-                          static_cast<int32_t>(position + 2 * s),
-                          static_cast<int32_t>(position + 3 * s));
+    uint32_t s = uint32_t(step);
+    return _mm_setr_epi32(int32_t(position), int32_t(position + s), int32_t(position + 2 * s),
+                          int32_t(position + 3 * s));
 }
 #endif
 
@@ -97,8 +96,8 @@ public:
         : limit_(Backward ? loop.start : loop.end), length_(loop.end - loop.start)
 #if defined(__SSE2__)
           ,
-          limitLanes_(_mm_set1_epi32(static_cast<int32_t>(limit_))),
-          lengthLanes_(_mm_set1_epi32(static_cast<int32_t>(length_)))
+          limitLanes_(_mm_set1_epi32(int32_t(limit_))),
+          lengthLanes_(_mm_set1_epi32(int32_t(length_)))
 #endif
     {
     }
@@ -149,20 +148,19 @@ public:
         : end_(loop.end), length_(loop.end - loop.start)
 #if defined(__SSE2__)
           ,
-          endLanes_(_mm_set1_epi32(static_cast<int32_t>(end_))),
-          lastLanes_(_mm_set1_epi32(static_cast<int32_t>(length_ - 1))),
-          turnLanes_(_mm_set1_epi32(static_cast<int32_t>(2 * length_)))
+          endLanes_(_mm_set1_epi32(int32_t(end_))),
+          lastLanes_(_mm_set1_epi32(int32_t(length_ - 1))),
+          turnLanes_(_mm_set1_epi32(int32_t(2 * length_)))
 #endif
     {
     }
 
     uint32_t operator()(uint32_t lane) const {
-        return static_cast<int32_t>(lane) >= static_cast<int32_t>(length_) ? lane - 2 * length_
-                                                                           : lane;
+        return int32_t(lane) >= int32_t(length_) ? lane - 2 * length_ : lane;
     }
     uint32_t at(uint32_t lane) const {
-        int32_t d = static_cast<int32_t>(lane);
-        return end_ - static_cast<uint32_t>(d < 0 ? -d : d);
+        int32_t d = int32_t(lane);
+        return end_ - uint32_t(d < 0 ? -d : d);
     }
 #if defined(__SSE2__)
     __m128i operator()(__m128i lane) const {
@@ -197,7 +195,7 @@ void fetch8(const uint8_t* memory, uint32_t position, int32_t step, uint32_t fra
     low = wrap(low);
     const __m128i advance = _mm_set1_epi32(8 * step);
     const __m128i byteMask = _mm_set1_epi32(0xFF);
-    for (; i < frames; i += kFetchGroup) {
+    for (; i < frames; i += FETCH_GROUP) {
         __m128i lowAt = wrap.at(low);
         __m128i highAt = wrap.at(high);
         alignas(16) uint32_t address[8];
@@ -224,12 +222,10 @@ void fetch8(const uint8_t* memory, uint32_t position, int32_t step, uint32_t fra
     }
 #endif
     // The SSE2 loop leaves no frames over, so this loop starts at frame 0.
-    for (uint32_t lane = position; i < frames;
-         ++i, lane = wrap(lane + static_cast<uint32_t>(step))) {
+    for (uint32_t lane = position; i < frames; ++i, lane = wrap(lane + uint32_t(step))) {
         uint32_t at = wrap.at(lane);
         uint32_t address = at >> 9;
-        out[i] = static_cast<int16_t>(mix8(static_cast<int8_t>(memory[address]),
-                                           static_cast<int8_t>(memory[address + 1]), weightOf(at)));
+        out[i] = int16_t(mix8(int8_t(memory[address]), int8_t(memory[address + 1]), weightOf(at)));
     }
 }
 
@@ -244,7 +240,7 @@ void fetch16(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t 
     const __m128i advance = _mm_set1_epi32(8 * step);
     const __m128i byteMask = _mm_set1_epi32(0xFF);
     const __m128i full = _mm_set1_epi32(256);
-    for (; i < frames; i += kFetchGroup) {
+    for (; i < frames; i += FETCH_GROUP) {
         __m128i lowAt = wrap.at(low);
         __m128i highAt = wrap.at(high);
         alignas(16) uint32_t address[8];
@@ -271,12 +267,11 @@ void fetch16(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t 
     }
 #endif
     // The SSE2 loop leaves no frames over, so this loop starts at frame 0.
-    for (uint32_t lane = position; i < frames;
-         ++i, lane = wrap(lane + static_cast<uint32_t>(step))) {
+    for (uint32_t lane = position; i < frames; ++i, lane = wrap(lane + uint32_t(step))) {
         uint32_t at = wrap.at(lane);
         int16_t words[2];
         std::memcpy(words, memory + (2 * (at >> 9) + offset), sizeof words);
-        out[i] = static_cast<int16_t>(mix16(words[0], words[1], weightOf(at)));
+        out[i] = int16_t(mix16(words[0], words[1], weightOf(at)));
     }
 }
 
@@ -306,14 +301,12 @@ void fetchLoop16(const uint8_t* memory, uint32_t offset, uint32_t position, int3
 
 void fetchBidi8(const uint8_t* memory, int32_t unfolded, uint32_t increment, const LoopRun& loop,
                 uint32_t frames, int16_t* out) {
-    fetch8(memory, static_cast<uint32_t>(unfolded), static_cast<int32_t>(increment), frames, out,
-           BidiWrap(loop));
+    fetch8(memory, uint32_t(unfolded), int32_t(increment), frames, out, BidiWrap(loop));
 }
 
 void fetchBidi16(const uint8_t* memory, uint32_t offset, int32_t unfolded, uint32_t increment,
                  const LoopRun& loop, uint32_t frames, int16_t* out) {
-    fetch16(memory, offset, static_cast<uint32_t>(unfolded), static_cast<int32_t>(increment),
-            frames, out, BidiWrap(loop));
+    fetch16(memory, offset, uint32_t(unfolded), int32_t(increment), frames, out, BidiWrap(loop));
 }
 
 namespace {
@@ -355,19 +348,18 @@ void mixRamping(const int16_t* samples, uint32_t frames, const RampRun& ramp,
     {
         RoundingDown floorMode; // the products are exact; converting them then floors them
         // Lane j of a group starting at frame i is heard at v0 + step * ((phase + i + j) >> shift).
-        const __m128i shift = _mm_cvtsi32_si128(static_cast<int32_t>(ramp.shift));
+        const __m128i shift = _mm_cvtsi32_si128(int32_t(ramp.shift));
         const __m128i step = _mm_set1_epi32(ramp.step & 0xFFFF); // (step, 0) pairs for pmaddwd
         const __m128i start = _mm_set1_epi32(ramp.volume);
         const __m128i four = _mm_set1_epi32(4);
         const __m128i volumeMask = _mm_set1_epi32(0xFFF);
-        __m128i frame = _mm_setr_epi32(
-            static_cast<int32_t>(ramp.phase), static_cast<int32_t>(ramp.phase + 1),
-            static_cast<int32_t>(ramp.phase + 2), static_cast<int32_t>(ramp.phase + 3));
+        __m128i frame = _mm_setr_epi32(int32_t(ramp.phase), int32_t(ramp.phase + 1),
+                                       int32_t(ramp.phase + 2), int32_t(ramp.phase + 3));
         // Gain bits are linear in the attenuated volume (VolumeLaw.h); below 0 the side is muted.
-        const __m128i baseLeft = _mm_set1_epi32(
-            static_cast<int32_t>(0x37800000u - (static_cast<uint32_t>(attenuationLeft) << 15)));
-        const __m128i baseRight = _mm_set1_epi32(
-            static_cast<int32_t>(0x37800000u - (static_cast<uint32_t>(attenuationRight) << 15)));
+        const __m128i baseLeft =
+            _mm_set1_epi32(int32_t(0x37800000u - (uint32_t(attenuationLeft) << 15)));
+        const __m128i baseRight =
+            _mm_set1_epi32(int32_t(0x37800000u - (uint32_t(attenuationRight) << 15)));
         const __m128i belowLeft = _mm_set1_epi32(attenuationLeft - 1);
         const __m128i belowRight = _mm_set1_epi32(attenuationRight - 1);
         auto mixFour = [&](__m128 sample, uint32_t at) {
@@ -429,8 +421,8 @@ void saturateStereo(const int32_t* left, const int32_t* right, uint32_t frames, 
     }
 #endif
     for (; i < frames; ++i) {
-        out[2 * i] = static_cast<int16_t>(std::clamp(left[i], -32768, 32767));
-        out[2 * i + 1] = static_cast<int16_t>(std::clamp(right[i], -32768, 32767));
+        out[2 * i] = int16_t(std::clamp(left[i], -32768, 32767));
+        out[2 * i + 1] = int16_t(std::clamp(right[i], -32768, 32767));
     }
 }
 

@@ -10,7 +10,7 @@
 namespace gf1 {
 
 // The fetch loops work in groups of this many frames.
-inline constexpr uint32_t kFetchGroup = 8;
+inline constexpr uint32_t FETCH_GROUP = 8;
 
 // Interpolated 8-bit samples at position, position + step, ...; `out` gets the frames rounded up
 // to a multiple of 8, and the whole of that must not wrap the 29-bit accumulator. `memory`
@@ -60,8 +60,7 @@ struct RampRun {
 };
 
 inline int32_t rampVolume(const RampRun& ramp, uint32_t frame) {
-    return (ramp.volume + ramp.step * static_cast<int32_t>((ramp.phase + frame) >> ramp.shift)) &
-           0xFFF;
+    return (ramp.volume + ramp.step * int32_t((ramp.phase + frame) >> ramp.shift)) & 0xFFF;
 }
 
 void mixRamping(const int16_t* samples, uint32_t frames, const RampRun& ramp,

@@ -9,14 +9,14 @@
 namespace gf1 {
 
 // Attenuation subtracted from the volume for pan positions 0..14; position 15 mutes the side.
-inline constexpr std::array<int32_t, 15> kPanAttenuation = {0,   32,  64,  96,  128, 144, 192, 224,
+inline constexpr std::array<int32_t, 15> PAN_ATTENUATION = {0,   32,  64,  96,  128, 144, 192, 224,
                                                             256, 336, 400, 480, 608, 736, 1024};
 // Larger than any volume: the attenuated volume of a muted side is always below 0.
-inline constexpr int32_t kMutedAttenuation = 0x10000;
+inline constexpr int32_t MUTED_ATTENUATION = 0x10000;
 
 // The left side uses pan position p, the right side 15 - p.
 inline int32_t attenuation(uint32_t sidePan) {
-    return sidePan >= 15 ? kMutedAttenuation : kPanAttenuation[sidePan];
+    return sidePan >= 15 ? MUTED_ATTENUATION : PAN_ATTENUATION[sidePan];
 }
 
 // gain(v) = (256 + m) * 2^e / 2^24 for the 12-bit v = e:m. That is the float 1.m * 2^(e - 16),
@@ -35,9 +35,9 @@ struct SideVolume {
 };
 
 inline SideVolume sideVolume(uint32_t volume, uint32_t sidePan) {
-    int32_t attenuated = static_cast<int32_t>(volume) - attenuation(sidePan);
+    int32_t attenuated = int32_t(volume) - attenuation(sidePan);
     if (attenuated < 0) return {};
-    return {true, static_cast<int16_t>(256 + (attenuated & 0xFF)), 24 - (attenuated >> 8)};
+    return {true, int16_t(256 + (attenuated & 0xFF)), 24 - (attenuated >> 8)};
 }
 
 } // namespace gf1

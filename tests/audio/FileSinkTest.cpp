@@ -26,9 +26,9 @@ std::vector<int16_t> renderedFrames(Machine& machine, size_t frames) {
     reg8(0x4C, 0x07);
     machine.out8(0x220, 0x08);
     for (uint32_t a = 0; a < 256; ++a) {
-        reg16(0x43, static_cast<uint16_t>(a));
+        reg16(0x43, uint16_t(a));
         reg8(0x44, 0);
-        machine.out8(0x327, static_cast<uint8_t>(a * 3));
+        machine.out8(0x327, uint8_t(a * 3));
     }
     machine.out8(0x322, 0);
     reg16(0x01, 0x0733);
@@ -48,7 +48,7 @@ std::vector<int16_t> readBack(const std::string& path, SF_INFO& info) {
     info = {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) return {};
-    std::vector<int16_t> samples(static_cast<size_t>(info.frames * info.channels));
+    std::vector<int16_t> samples(size_t(info.frames * info.channels));
     sf_readf_short(file, samples.data(), info.frames);
     sf_close(file);
     return samples;

@@ -20,7 +20,7 @@ constexpr int EFFECT_TREMOLO = 0x07;
 constexpr int EFFECT_SPEED = 0x0F;
 
 std::vector<uint8_t> sineCycle(int samples, int amplitude) {
-    std::vector<uint8_t> data(static_cast<size_t>(samples));
+    auto data = std::vector<uint8_t>(size_t(samples));
     for (int i = 0; i < samples; ++i)
         data[size_t(i)] =
             uint8_t(int8_t(std::lround(amplitude * std::sin(2 * std::numbers::pi * i / samples))));

@@ -11,7 +11,7 @@ namespace gf1::test {
 namespace {
 
 int32_t floorDiv(int64_t a, int64_t b) {
-    return static_cast<int32_t>(std::floor(double(a) / double(b)));
+    return int32_t(std::floor(double(a) / double(b)));
 }
 
 class CardAudioTest : public ::testing::Test {
@@ -65,7 +65,7 @@ TEST_F(CardAudioTest, VolumeLaw) {
 TEST_F(CardAudioTest, PanSilencesTheOtherSideAndFollowsTheTable) {
     std::vector<uint8_t> noise(4096);
     for (size_t i = 0; i < noise.size(); ++i)
-        noise[i] = static_cast<uint8_t>((i * 97 + 13) ^ (i >> 3));
+        noise[i] = uint8_t((i * 97 + 13) ^ (i >> 3));
     card.pokeBytes(0x1000, noise);
     struct Case {
         uint8_t pan;
@@ -146,7 +146,7 @@ TEST_F(CardAudioTest, RampsTakeTheFramesOfTheHardwareNotes) {
         card.write8(0x06, c.rate);
         card.write8(0x07, c.low);
         card.write8(0x08, c.high);
-        card.write8(0x0D, static_cast<uint8_t>(c.control | 0x20));
+        card.write8(0x0D, uint8_t(c.control | 0x20));
         card.render(c.frames - 1);
         card.selectVoice(5);
         EXPECT_EQ(card.read8(0x8D) & 0x01, 0) << std::hex << int(c.rate);
@@ -175,8 +175,7 @@ TEST_F(CardAudioTest, RampsTakeTheFramesOfTheHardwareNotes) {
 TEST_F(CardAudioTest, PitchAndLevelOfALoopedSine) {
     std::vector<uint8_t> cycle(33);
     for (int i = 0; i < 32; ++i)
-        cycle[i] = static_cast<uint8_t>(
-            static_cast<int8_t>(std::lround(120 * std::sin(2 * std::numbers::pi * i / 32))));
+        cycle[i] = uint8_t(int8_t(std::lround(120 * std::sin(2 * std::numbers::pi * i / 32))));
     cycle[32] = cycle[0]; // the byte after the loop end is heard
     card.pokeBytes(0x800, cycle);
     // Loop end 32 samples after the start: the position wraps to start + overshoot.
@@ -217,12 +216,11 @@ struct ScriptedMachine {
                 ++self.tick;
                 for (uint8_t v = 0; v < 6; ++v) {
                     self.card.selectVoice(v);
-                    self.card.write16(0x01,
-                                      static_cast<uint16_t>(0x0300 + 0x55 * ((self.tick + v) % 9)));
+                    self.card.write16(0x01, uint16_t(0x0300 + 0x55 * ((self.tick + v) % 9)));
                     self.card.write8(0x07, 0x40);
                     self.card.write8(0x08, 0xF0);
                     self.card.write8(0x06, 0x0F);
-                    self.card.write8(0x0D, static_cast<uint8_t>((self.tick & 1) ? 0x20 : 0x60));
+                    self.card.write8(0x0D, uint8_t((self.tick & 1) ? 0x20 : 0x60));
                 }
                 self.card.write8(0x45, 0x00);
                 self.card.write8(0x45, 0x04);
@@ -243,11 +241,11 @@ struct ScriptedMachine {
         machine.out8(0x21, 0xFB);
         std::vector<uint8_t> wave(8192);
         for (size_t i = 0; i < wave.size(); ++i)
-            wave[i] = static_cast<uint8_t>(i * 7 + (i >> 5));
+            wave[i] = uint8_t(i * 7 + (i >> 5));
         card.pokeBytes(0, wave);
         for (uint8_t v = 0; v < 6; ++v)
             card.playVoice(v, 100 * v, 4000 + 300 * v, 100 * v, 0x0400, v % 2 ? 0x18 : 0x08, 0x8000,
-                           static_cast<uint8_t>(v * 3));
+                           uint8_t(v * 3));
         card.write8(0x46, 0x10);
         card.write8(0x45, 0x04);
         card.timerCommand(0x01);

@@ -10,7 +10,7 @@ namespace gf1::test {
 
 // 20.9 accumulator of a position given in samples (a fraction of 1/512 allowed).
 constexpr uint32_t samplesToAccumulator(double samples) {
-    return static_cast<uint32_t>(samples * 512.0);
+    return uint32_t(samples * 512.0);
 }
 constexpr double accumulatorToSamples(uint32_t accumulator) {
     return accumulator / 512.0;
@@ -20,10 +20,8 @@ class CardPorts {
 public:
     explicit CardPorts(Machine& machine) : machine_(machine), base_(machine.config().basePort) {}
 
-    void out(uint16_t offset, uint8_t value) {
-        machine_.out8(static_cast<uint16_t>(base_ + offset), value);
-    }
-    uint8_t in(uint16_t offset) { return machine_.in8(static_cast<uint16_t>(base_ + offset)); }
+    void out(uint16_t offset, uint8_t value) { machine_.out8(uint16_t(base_ + offset), value); }
+    uint8_t in(uint16_t offset) { return machine_.in8(uint16_t(base_ + offset)); }
 
     void selectVoice(uint8_t voice) { out(0x102, voice); }
     void write8(uint8_t reg, uint8_t value) {
@@ -32,7 +30,7 @@ public:
     }
     void write16(uint8_t reg, uint16_t value) {
         out(0x103, reg);
-        machine_.out16(static_cast<uint16_t>(base_ + 0x104), value);
+        machine_.out16(uint16_t(base_ + 0x104), value);
     }
     uint8_t read8(uint8_t reg) {
         out(0x103, reg);
@@ -40,22 +38,22 @@ public:
     }
     uint16_t read16(uint8_t reg) {
         out(0x103, reg);
-        return machine_.in16(static_cast<uint16_t>(base_ + 0x104));
+        return machine_.in16(uint16_t(base_ + 0x104));
     }
 
     void poke(uint32_t address, uint8_t value) {
-        write16(0x43, static_cast<uint16_t>(address));
-        write8(0x44, static_cast<uint8_t>(address >> 16));
+        write16(0x43, uint16_t(address));
+        write8(0x44, uint8_t(address >> 16));
         out(0x107, value);
     }
     uint8_t peek(uint32_t address) {
-        write16(0x43, static_cast<uint16_t>(address));
-        write8(0x44, static_cast<uint8_t>(address >> 16));
+        write16(0x43, uint16_t(address));
+        write8(0x44, uint8_t(address >> 16));
         return in(0x107);
     }
     void pokeBytes(uint32_t address, const std::vector<uint8_t>& bytes) {
         for (size_t i = 0; i < bytes.size(); ++i)
-            poke(static_cast<uint32_t>(address + i), bytes[i]);
+            poke(uint32_t(address + i), bytes[i]);
     }
 
     // Out of reset with the DAC and the master IRQ enable on, N voices, output unmuted, every
@@ -63,7 +61,7 @@ public:
     void startChip(uint32_t voices = 14) {
         write8(0x4C, 0x00);
         write8(0x4C, 0x01);
-        write8(0x0E, static_cast<uint8_t>(0xC0 | (voices - 1)));
+        write8(0x0E, uint8_t(0xC0 | (voices - 1)));
         for (uint8_t v = 0; v < 32; ++v) {
             selectVoice(v);
             write8(0x00, 0x03);
@@ -83,8 +81,8 @@ public:
 
     // 20.9 address registers: high at `highReg`, low at highReg + 1.
     void setAccumulator(uint8_t highReg, uint32_t accumulator) {
-        write16(highReg, static_cast<uint16_t>((accumulator >> 16) & 0x1FFF));
-        write16(static_cast<uint8_t>(highReg + 1), static_cast<uint16_t>(accumulator & 0xFFFF));
+        write16(highReg, uint16_t((accumulator >> 16) & 0x1FFF));
+        write16(uint8_t(highReg + 1), uint16_t(accumulator & 0xFFFF));
     }
     uint32_t position() {
         uint32_t high = read16(0x8A);

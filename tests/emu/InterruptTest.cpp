@@ -249,7 +249,7 @@ TEST_F(MachineInterruptTest, TimerPeriods) {
         uint64_t started = machine.frame();
         card.timerCommand(c.start);
         double periodFrames = c.periodUs * 44100.0 / 1e6;
-        card.render(static_cast<size_t>(periodFrames * 20.5));
+        card.render(size_t(periodFrames * 20.5));
         ASSERT_GE(frames.size(), 20u) << int(c.reload);
         frames.resize(20);
         double stepFrames = (c.reg == 0x46 ? 80 : 320) * 44100.0 / 1e6;

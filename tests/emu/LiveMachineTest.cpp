@@ -31,7 +31,7 @@ struct LiveRig {
         while (uint8_t status = rig.card.in(0x006)) {
             // Clobber the selects the foreground uses, as a tick's voice update would.
             rig.card.selectVoice(31);
-            rig.card.write8(0x0C, static_cast<uint8_t>(rig.handlerRuns & 0x0F));
+            rig.card.write8(0x0C, uint8_t(rig.handlerRuns & 0x0F));
             if (status & 0x04) {
                 rig.card.write8(0x45, 0x00);
                 rig.card.write8(0x45, 0x04);
@@ -76,12 +76,12 @@ TEST(LiveMachineTest, ForegroundBracketsKeepTheInterruptOut) {
          ++i) {
         uint32_t saved = rig.machine.saveAndDisableInterrupts();
         rig.inBracket = true;
-        uint16_t frequency = static_cast<uint16_t>(0x0400 + (i & 0x3FF) * 2);
+        uint16_t frequency = uint16_t(0x0400 + (i & 0x3FF) * 2);
         rig.card.selectVoice(5);
         rig.card.write16(0x01, frequency);
         if (rig.card.read16(0x81) != frequency) ++corrupted;
-        rig.card.poke(0x8000 + (i & 0xFF), static_cast<uint8_t>(i));
-        if (rig.card.peek(0x8000 + (i & 0xFF)) != static_cast<uint8_t>(i)) ++corrupted;
+        rig.card.poke(0x8000 + (i & 0xFF), uint8_t(i));
+        if (rig.card.peek(0x8000 + (i & 0xFF)) != uint8_t(i)) ++corrupted;
         rig.inBracket = false;
         rig.machine.restoreInterrupts(saved);
         if (i % 64 == 0) rig.card.in(0x006); // an unbracketed access now and then

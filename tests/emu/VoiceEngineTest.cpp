@@ -20,7 +20,7 @@ struct Fixture {
 
     Fixture() {
         for (uint32_t a = 0; a < 0x100000; ++a)
-            memory.write(a, static_cast<uint8_t>(random()));
+            memory.write(a, uint8_t(random()));
     }
     uint32_t pick(uint32_t low, uint32_t high) {
         return std::uniform_int_distribution<uint32_t>(low, high)(random);
@@ -29,47 +29,46 @@ struct Fixture {
     // A voice in any state the registers allow, biased towards the interesting edges.
     Voice randomVoice() {
         Voice v;
-        v.control = static_cast<uint8_t>(pick(0, 0x7F) & ~kIrqPending);
-        if (pick(0, 3) != 0) v.control &= static_cast<uint8_t>(~kHalted);
-        v.rampControl = static_cast<uint8_t>(pick(0, 0x7F));
-        if (pick(0, 2) != 0) v.rampControl &= static_cast<uint8_t>(~kHalted);
+        v.control = uint8_t(pick(0, 0x7F) & ~IRQ_PENDING);
+        if (pick(0, 3) != 0) v.control &= uint8_t(~HALTED);
+        v.rampControl = uint8_t(pick(0, 0x7F));
+        if (pick(0, 2) != 0) v.rampControl &= uint8_t(~HALTED);
         bool nearTop = pick(0, 4) == 0;
-        uint32_t base = nearTop ? kPositionMask - pick(0, 0x40000) : pick(0, kPositionMask);
+        uint32_t base = nearTop ? POSITION_MASK - pick(0, 0x40000) : pick(0, POSITION_MASK);
         uint32_t length = pick(0, 3) == 0 ? pick(0, 0x2000) : pick(0, 0x400000);
-        v.start = (base & ~0x1Fu) & kPositionMask;
-        v.end = ((base + length) & ~0x1Fu) & kPositionMask;
+        v.start = (base & ~0x1Fu) & POSITION_MASK;
+        v.end = ((base + length) & ~0x1Fu) & POSITION_MASK;
         if (pick(0, 5) == 0) std::swap(v.start, v.end);
         switch (pick(0, 3)) {
         case 0: v.position = v.start + pick(0, length); break;
         case 1: v.position = v.end - pick(0, 0x800); break;
         case 2: v.position = v.start + pick(0, 0x800) - 0x400; break;
-        default: v.position = pick(0, kPositionMask); break;
+        default: v.position = pick(0, POSITION_MASK); break;
         }
-        v.position &= kPositionMask;
+        v.position &= POSITION_MASK;
         if (pick(0, 7) == 0) { // about to wrap the accumulator, with the limit beyond the wrap
-            v.control &= static_cast<uint8_t>(~kBackward);
-            v.position = kPositionMask - pick(0, 0x20000);
+            v.control &= uint8_t(~BACKWARD);
+            v.position = POSITION_MASK - pick(0, 0x20000);
             v.end = pick(0, 0x8000) & ~0x1Fu;
         } else if (pick(0, 6) == 0) {
-            v.control |= kBackward;
+            v.control |= BACKWARD;
             v.position = pick(0, 0x20000);
-            v.start = (kPositionMask - pick(0, 0x8000)) & ~0x1Fu;
+            v.start = (POSITION_MASK - pick(0, 0x8000)) & ~0x1Fu;
         }
-        v.frequency = static_cast<uint16_t>(pick(0, 5) == 0 ? pick(0, 0xFFFF) : pick(0, 0x1000));
-        v.rampRate = static_cast<uint8_t>(pick(0, 0xFF));
+        v.frequency = uint16_t(pick(0, 5) == 0 ? pick(0, 0xFFFF) : pick(0, 0x1000));
+        v.rampRate = uint8_t(pick(0, 0xFF));
         if (pick(0, 1)) v.rampRate &= 0x3F; // often every frame
-        v.rampStart = static_cast<uint8_t>(pick(0, 0xFF));
-        v.rampEnd = static_cast<uint8_t>(pick(v.rampStart, 0xFF));
-        v.volume = static_cast<uint16_t>(pick(0, 0xFFF));
+        v.rampStart = uint8_t(pick(0, 0xFF));
+        v.rampEnd = uint8_t(pick(v.rampStart, 0xFF));
+        v.volume = uint16_t(pick(0, 0xFFF));
         if (pick(0, 7) == 0) { // a ramp step that wraps the 12-bit volume
             bool down = pick(0, 1) != 0;
-            v.rampControl =
-                static_cast<uint8_t>(down ? v.rampControl | kBackward : v.rampControl & ~kBackward);
-            v.volume = static_cast<uint16_t>(down ? pick(0, 0x40) : 0xFFF - pick(0, 0x40));
-            v.rampStart = static_cast<uint8_t>(down ? pick(0xF0, 0xFF) : pick(0, 3));
-            v.rampEnd = static_cast<uint8_t>(down ? 0xFF : pick(v.rampStart, 4));
+            v.rampControl = uint8_t(down ? v.rampControl | BACKWARD : v.rampControl & ~BACKWARD);
+            v.volume = uint16_t(down ? pick(0, 0x40) : 0xFFF - pick(0, 0x40));
+            v.rampStart = uint8_t(down ? pick(0xF0, 0xFF) : pick(0, 3));
+            v.rampEnd = uint8_t(down ? 0xFF : pick(v.rampStart, 4));
         }
-        v.pan = static_cast<uint8_t>(pick(0, 15));
+        v.pan = uint8_t(pick(0, 15));
         v.rampPhase = pick(0, 3) == 0 ? pick(0, 600) : 0;
         return v;
     }
@@ -83,11 +82,11 @@ bool sameVoice(const Voice& a, const Voice& b) {
 TEST(VoiceEngineTest, BlockRendererMatchesTheFrameRules) {
     Fixture f;
     VoiceScratch scratch;
-    std::vector<int32_t> left(kRenderBlockFrames), right(kRenderBlockFrames);
+    std::vector<int32_t> left(RENDER_BLOCK_FRAMES), right(RENDER_BLOCK_FRAMES);
     for (int trial = 0; trial < 3000; ++trial) {
         Voice block = f.randomVoice();
         Voice frameByFrame = block;
-        uint32_t frames = f.pick(1, trial % 10 == 0 ? kRenderBlockFrames : 300);
+        uint32_t frames = f.pick(1, trial % 10 == 0 ? RENDER_BLOCK_FRAMES : 300);
         std::fill(left.begin(), left.end(), 7);
         std::fill(right.begin(), right.end(), -7);
         renderVoice(block, f.memory.data(), frames, scratch, left.data(), right.data());
@@ -106,19 +105,19 @@ TEST(VoiceEngineTest, BlockRendererMatchesTheFrameRules) {
 TEST(VoiceEngineTest, ManyLoopTurnsPerBlockMatchTheFrameRules) {
     Fixture f;
     VoiceScratch scratch;
-    std::vector<int32_t> left(kRenderBlockFrames), right(kRenderBlockFrames);
+    std::vector<int32_t> left(RENDER_BLOCK_FRAMES), right(RENDER_BLOCK_FRAMES);
     for (int trial = 0; trial < 3000; ++trial) {
         Voice block = f.randomVoice();
-        block.control = static_cast<uint8_t>(
-            (block.control & (kData16 | kIrqEnable | kBackward | kBidirectional)) | kLoop);
+        block.control =
+            uint8_t((block.control & (DATA16 | IRQ_ENABLE | BACKWARD | BIDIRECTIONAL)) | LOOP);
         uint32_t length = f.pick(1, 64) << 9;
         if (f.pick(0, 3) == 0) length = f.pick(0, 0x4000) & ~0x1Fu;
         uint32_t start;
         switch (f.pick(0, 3)) {
-        case 0: start = (kPositionMask - length - f.pick(0, 0x2000)) & ~0x1Fu; break;  // the top
+        case 0: start = (POSITION_MASK - length - f.pick(0, 0x2000)) & ~0x1Fu; break;  // the top
         case 1: start = f.pick(0, 0x1000) & ~0x1Fu; break;                             // address 0
         case 2: start = ((0x20000u << 9) - f.pick(0, length + 0x400)) & ~0x1Fu; break; // a bank
-        default: start = f.pick(0, kPositionMask - length) & ~0x1Fu; break;
+        default: start = f.pick(0, POSITION_MASK - length) & ~0x1Fu; break;
         }
         block.start = start;
         block.end = start + length;
@@ -129,9 +128,9 @@ TEST(VoiceEngineTest, ManyLoopTurnsPerBlockMatchTheFrameRules) {
         }
         uint32_t increment = f.pick(0, 2) == 0 ? length : f.pick(0, std::min(length, 0x2000u));
         if (f.pick(0, 7) == 0) increment = length + f.pick(1, 0x40); // longer than the loop
-        block.frequency = static_cast<uint16_t>(std::min(increment, 0x7FFFu) << 1);
+        block.frequency = uint16_t(std::min(increment, 0x7FFFu) << 1);
         Voice frameByFrame = block;
-        uint32_t frames = f.pick(1, kRenderBlockFrames);
+        uint32_t frames = f.pick(1, RENDER_BLOCK_FRAMES);
         std::fill(left.begin(), left.end(), 7);
         std::fill(right.begin(), right.end(), -7);
         renderVoice(block, f.memory.data(), frames, scratch, left.data(), right.data());
@@ -150,8 +149,8 @@ TEST(VoiceEngineTest, PredictedEndsMatchStepping) {
     int waveEnds = 0, rampEnds = 0;
     for (int trial = 0; trial < 3000; ++trial) {
         Voice voice = f.randomVoice();
-        voice.control |= kIrqEnable;
-        voice.rampControl |= kIrqEnable;
+        voice.control |= IRQ_ENABLE;
+        voice.rampControl |= IRQ_ENABLE;
         uint32_t limit = f.pick(1, 2000);
         uint32_t predictedWave = framesToWaveEnd(voice, limit);
         uint32_t predictedRamp = framesToRampEnd(voice, limit);
@@ -160,8 +159,8 @@ TEST(VoiceEngineTest, PredictedEndsMatchStepping) {
         for (uint32_t frame = 1; frame <= limit && (!steppedWave || !steppedRamp); ++frame) {
             int32_t l = 0, r = 0;
             stepVoiceFrame(voice, f.memory.data(), l, r);
-            if (!steppedWave && (voice.control & kIrqPending)) steppedWave = frame;
-            if (!steppedRamp && ramping && (voice.rampControl & kIrqPending)) steppedRamp = frame;
+            if (!steppedWave && (voice.control & IRQ_PENDING)) steppedWave = frame;
+            if (!steppedRamp && ramping && (voice.rampControl & IRQ_PENDING)) steppedRamp = frame;
         }
         ASSERT_EQ(predictedWave, steppedWave) << "trial " << trial;
         ASSERT_EQ(predictedRamp, steppedRamp) << "trial " << trial;
