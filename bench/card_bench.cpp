@@ -57,8 +57,8 @@ void setUpVoices(gf1::Machine& machine, Ports& ports, uint32_t voices, bool ramp
         ports.poke(0x40000 + i, uint8_t(i * 11));
     for (uint8_t v = 0; v < voices; ++v) {
         bool data16 = v % 2 == 1;
-        uint32_t base = data16 ? 0x40000 + 0x100 * v : 0x200 * v;
-        uint32_t length = loopSamples ? loopSamples : 3000 + 997 * v;
+        uint32_t base = data16 ? 0x40000 + 0x100 * uint32_t(v) : 0x200 * uint32_t(v);
+        uint32_t length = loopSamples ? loopSamples : 3000 + 997 * uint32_t(v);
         ports.io.out8(0x322, v);
         ports.reg8(0x00, 0x03);
         ports.reg16(0x01, uint16_t(0x0300 + 0x5D * v));

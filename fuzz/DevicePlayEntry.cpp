@@ -168,7 +168,7 @@ int fuzzDevicePlay(const uint8_t* data, size_t size) {
     std::unique_ptr<Song> song = loadEither(data, size);
     if (!song) return 0;
 
-    const uint32_t memoryKb = 256 * (1 + controls.next() % 4);
+    const uint32_t memoryKb = 256 * (1 + uint32_t(controls.next() % 4));
     FuzzCard card(memoryKb);
     const SoundError prepared = card.device.prepareSong(*song, 0);
     if (prepared == SND_ERR_TOO_MANY_VOICES) {

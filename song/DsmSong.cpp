@@ -61,7 +61,7 @@ SoundError DsmSong::readSampleHeaders() {
     size_t bytes = size_t(sampleCount) * SAMPLE_HEADER_BYTES;
     auto headers = std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]);
     if (!headers) return SND_ERR_NO_MEMORY;
-    samples = new (std::nothrow) Sample[sampleCount];
+    samples = new (std::nothrow) Sample[size_t(sampleCount)];
     if (samples == nullptr) return SND_ERR_NO_MEMORY;
     if (!readExactly(file, headers.get(), bytes)) return SND_ERR_READ;
 

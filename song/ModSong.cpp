@@ -83,7 +83,7 @@ SoundError ModSong::readSampleHeaders() {
     if (!readExactly(file, headers.get(), SAMPLE_COUNT * SAMPLE_HEADER_BYTES)) return SND_ERR_READ;
 
     for (int k = 0; k < SAMPLE_COUNT; ++k) {
-        const uint8_t* header = &headers[k * SAMPLE_HEADER_BYTES];
+        const uint8_t* header = &headers[size_t(k) * SAMPLE_HEADER_BYTES];
         Sample& sample = samples[k];
         sample.length = uint32_t(bigEndian16(header + 22)) * 2;
         // Only the low nibble is a finetune; some trackers leave junk in the high bits.

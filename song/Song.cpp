@@ -54,10 +54,10 @@ void Song::countPatterns() {
 }
 
 SoundError Song::allocatePatterns() {
-    patterns = new (std::nothrow) uint8_t*[patternCount]();
+    patterns = new (std::nothrow) uint8_t*[size_t(patternCount)]();
     if (patterns == nullptr) return SND_ERR_NO_MEMORY;
     for (int i = 0; i < patternCount; ++i) {
-        patterns[i] = new (std::nothrow) uint8_t[patternBytes];
+        patterns[i] = new (std::nothrow) uint8_t[size_t(patternBytes)];
         if (patterns[i] == nullptr) return SND_ERR_NO_MEMORY;
     }
     return SND_OK;
@@ -89,7 +89,7 @@ void Song::copyFrom(const Song& other) {
 
     samples = nullptr;
     if (other.samples != nullptr && sampleCount > 0) {
-        samples = new (std::nothrow) Sample[sampleCount];
+        samples = new (std::nothrow) Sample[size_t(sampleCount)];
         if (samples != nullptr)
             for (int i = 0; i < sampleCount; ++i)
                 samples[i] = other.samples[i];
@@ -97,13 +97,13 @@ void Song::copyFrom(const Song& other) {
 
     patterns = nullptr;
     if (other.patterns != nullptr && patternCount > 0) {
-        patterns = new (std::nothrow) uint8_t*[patternCount]();
+        patterns = new (std::nothrow) uint8_t*[size_t(patternCount)]();
         if (patterns != nullptr) {
             for (int i = 0; i < patternCount; ++i) {
                 if (other.patterns[i] == nullptr) continue;
-                patterns[i] = new (std::nothrow) uint8_t[patternBytes];
+                patterns[i] = new (std::nothrow) uint8_t[size_t(patternBytes)];
                 if (patterns[i] != nullptr)
-                    std::memcpy(patterns[i], other.patterns[i], patternBytes);
+                    std::memcpy(patterns[i], other.patterns[i], size_t(patternBytes));
             }
         }
     }

@@ -90,13 +90,13 @@ SoundError GusDevice::dramFree(uint32_t size, uint32_t address) {
     uint32_t cur = dramHead;
     while (cur != 0) {
         const uint32_t next = dramPeek32(cur + NEXT);
-        const uint32_t size = dramPeek32(cur + SIZE);
-        if (cur + size != next) {
+        const uint32_t blockSize = dramPeek32(cur + SIZE);
+        if (cur + blockSize != next) {
             cur = next;
             continue;
         }
         const uint32_t nextNext = dramPeek32(next + NEXT);
-        dramPoke32(cur + SIZE, size + dramPeek32(next + SIZE));
+        dramPoke32(cur + SIZE, blockSize + dramPeek32(next + SIZE));
         dramPoke32(cur + NEXT, nextNext);
         if (nextNext == 0) break;
         dramPoke32(nextNext + PREV, cur); // and look at cur again: it may touch its new neighbour

@@ -13,8 +13,8 @@ uint64_t Gf1Timers::stepTicks(int timer) {
 
 void Gf1Timers::writeControl(uint8_t value) {
     // Writing 0 to an enable bit clears that timer's IRQ flag: this is the acknowledge.
-    if (!(value & 0x04)) irqFlags_ &= ~0x01;
-    if (!(value & 0x08)) irqFlags_ &= ~0x02;
+    if (!(value & 0x04)) irqFlags_ &= uint8_t(~0x01);
+    if (!(value & 0x08)) irqFlags_ &= uint8_t(~0x02);
     control_ = value;
 }
 

@@ -204,14 +204,9 @@ void fetch8(const uint8_t* memory, uint32_t position, int32_t step, uint32_t fra
         __m128i weight = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lowAt, 1), byteMask),
                                          _mm_and_si128(_mm_srli_epi32(highAt, 1), byteMask));
         // Each lane gets the byte pair s[a], s[a + 1] in one little-endian word.
-        __m128i pairs = _mm_cvtsi32_si128(load16(memory + address[0]));
-        pairs = _mm_insert_epi16(pairs, load16(memory + address[1]), 1);
-        pairs = _mm_insert_epi16(pairs, load16(memory + address[2]), 2);
-        pairs = _mm_insert_epi16(pairs, load16(memory + address[3]), 3);
-        pairs = _mm_insert_epi16(pairs, load16(memory + address[4]), 4);
-        pairs = _mm_insert_epi16(pairs, load16(memory + address[5]), 5);
-        pairs = _mm_insert_epi16(pairs, load16(memory + address[6]), 6);
-        pairs = _mm_insert_epi16(pairs, load16(memory + address[7]), 7);
+        auto pair = [&](int lane) { return int16_t(load16(memory + address[lane])); };
+        __m128i pairs =
+            _mm_set_epi16(pair(7), pair(6), pair(5), pair(4), pair(3), pair(2), pair(1), pair(0));
         __m128i first = _mm_slli_epi16(pairs, 8); // s[a] = byte << 8
         __m128i difference = _mm_sub_epi16(_mm_srai_epi16(pairs, 8), _mm_srai_epi16(first, 8));
         // The product may leave 16 bits but the sum never does: wrapping 16-bit sums are exact.

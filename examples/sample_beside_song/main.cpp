@@ -24,8 +24,8 @@ public:
     bool ok() const { return file_ != nullptr; }
     void write(const int16_t* stereo, size_t frames) {
         for (size_t i = 0; i < 2 * frames && file_; ++i)
-            put16(static_cast<uint16_t>(stereo[i]));
-        dataBytes_ += static_cast<uint32_t>(4 * frames);
+            put16(uint16_t(stereo[i]));
+        dataBytes_ += uint32_t(4 * frames);
     }
     bool finish() {
         if (!file_) return false;
@@ -43,8 +43,8 @@ private:
         std::fputc(v >> 8, file_);
     }
     void put32(uint32_t v) {
-        put16(static_cast<uint16_t>(v & 0xFFFF));
-        put16(static_cast<uint16_t>(v >> 16));
+        put16(uint16_t(v & 0xFFFF));
+        put16(uint16_t(v >> 16));
     }
     void writeHeader() {
         std::fputs("RIFF", file_);

@@ -87,9 +87,9 @@ TEST_P(Corpus, SoundsAndRendersTheSameTwice) {
     EXPECT_TRUE(first == second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(corpusNames()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(corpusNames()), [](const auto& test) {
     std::string name;
-    for (char c : info.param)
+    for (char c : test.param)
         name += std::isalnum(uint8_t(c)) ? c : '_';
     return name;
 });

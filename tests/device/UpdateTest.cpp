@@ -128,7 +128,8 @@ TEST_F(Update, NoteOnASoundingVoiceFadesFirst) {
 // At volumeTable[0] a fade would start no ramp and raise no interrupt: the note starts. So does
 // it on any quieter voice, down to silence and below the 1600 threshold.
 TEST_F(Update, SilentMeansAtOrBelowTheTablesZero) {
-    for (uint16_t volume : {0x0000, 0x0630, 0x0640, 0x2000, 0x4E20}) {
+    constexpr uint16_t quiet[] = {0x0000, 0x0630, 0x0640, 0x2000, 0x4E20};
+    for (uint16_t volume : quiet) {
         setVolume(2, volume);
         note(2);
         update();

@@ -175,7 +175,8 @@ TEST_F(CardAudioTest, RampsTakeTheFramesOfTheHardwareNotes) {
 TEST_F(CardAudioTest, PitchAndLevelOfALoopedSine) {
     std::vector<uint8_t> cycle(33);
     for (int i = 0; i < 32; ++i)
-        cycle[i] = uint8_t(int8_t(std::lround(120 * std::sin(2 * std::numbers::pi * i / 32))));
+        cycle[size_t(i)] =
+            uint8_t(int8_t(std::lround(120 * std::sin(2 * std::numbers::pi * i / 32))));
     cycle[32] = cycle[0]; // the byte after the loop end is heard
     card.pokeBytes(0x800, cycle);
     // Loop end 32 samples after the start: the position wraps to start + overshoot.
@@ -189,7 +190,7 @@ TEST_F(CardAudioTest, PitchAndLevelOfALoopedSine) {
         int a = out[2 * (i - 1)], b = out[2 * i];
         peak = std::max(peak, std::abs(b));
         if (a < 0 && b >= 0) {
-            double at = (i - 1) + double(-a) / double(b - a);
+            double at = double(i - 1) + double(-a) / double(b - a);
             if (firstCrossing < 0) firstCrossing = at;
             lastCrossing = at;
             ++crossings;

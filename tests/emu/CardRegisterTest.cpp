@@ -132,7 +132,7 @@ TEST_F(CardRegisterTest, IrqSourceReportsWaveAndRampPerVoice) {
         EXPECT_EQ(card.in(0x006) & 0x60, 0);
     }
     // Several voices: lowest number first, each report consumed once.
-    for (uint8_t v : {9, 2, 5})
+    for (uint8_t v : {uint8_t(9), uint8_t(2), uint8_t(5)})
         card.playVoice(v, 0, 4, 0, 0x0400, 0x20);
     card.render(10);
     EXPECT_EQ(card.in(0x006) & 0x60, 0x20);

@@ -29,7 +29,7 @@ struct Fixture {
     // A voice in any state the registers allow, biased towards the interesting edges.
     Voice randomVoice() {
         Voice v;
-        v.control = uint8_t(pick(0, 0x7F) & ~IRQ_PENDING);
+        v.control = uint8_t(pick(0, 0x7F) & ~uint32_t(IRQ_PENDING));
         if (pick(0, 3) != 0) v.control &= uint8_t(~HALTED);
         v.rampControl = uint8_t(pick(0, 0x7F));
         if (pick(0, 2) != 0) v.rampControl &= uint8_t(~HALTED);

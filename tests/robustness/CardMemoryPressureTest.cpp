@@ -164,8 +164,8 @@ TEST_P(CardMemoryPressure, FailedSongGivesItsMemoryBackAndTheNextPlays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, CardMemoryPressure, ::testing::ValuesIn(cases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
+                         [](const auto& test) {
+                             std::string name = test.param.name;
                              for (char& ch : name)
                                  if (ch == '-') ch = '_';
                              return name;

@@ -28,10 +28,12 @@ TEST(SongModel, CopyIsDeepAndSelfAssignmentKeepsTheData) {
     EXPECT_EQ(copy.patterns[1][(2 * 4 + 3) * 4 + 3], 0x20);
     EXPECT_EQ(copy.file, nullptr);
 
-    copy = copy;
+    ModSong& same = copy; // a self-assignment the compiler can't see as one
+    copy = same;
     EXPECT_EQ(copy.samples[3].data[2], 3);
     Sample& sample = copy.samples[3];
-    sample = sample;
+    const Sample& itself = sample;
+    sample = itself;
     EXPECT_EQ(sample.data[0], 1);
     EXPECT_EQ(sample.volume, 40);
 }
