@@ -89,7 +89,8 @@ bool renderInto(Measurement& m, double seconds, double rateHz, RenderBlock&& ren
     }
     m.renderWall = wall;
     m.renderedSeconds = double(done) / rateHz;
-    if (done > 0) m.rmsDb = 10 * std::log10(std::max(squares / (2.0 * done), 1e-20) / 1073741824.0);
+    if (done > 0)
+        m.rmsDb = 10 * std::log10(std::max(squares / (2.0 * double(done)), 1e-20) / 1073741824.0);
     return done == total;
 }
 
@@ -326,7 +327,7 @@ void printFile(const FileResult& file) {
             continue;
         }
         std::printf("  %-11s %9.2f %12.0f %9.2f %9.1f\n", players[p].name, b.loadMs, b.xRealtime,
-                    b.peakKb / 1024.0, b.rmsDb);
+                    double(b.peakKb) / 1024.0, b.rmsDb);
     }
     size_t which = 0;
     const double fastest = fastestPeer(file, which);
