@@ -111,6 +111,10 @@ int run(const Options& options) {
             uint32_t((uint64_t(options.seconds1000) * 1193182 + 65535999) / 65536000);
         gf1::PlaybackHooks hooks;
         hooks.prepared = [&] {
+            // From the edge of a tick, so that the limit holds to one pass of the key loop.
+            const uint32_t before = gf1::dos::biosTicks();
+            while (options.seconds1000 != 0 && gf1::dos::biosTicks() == before) {
+            }
             startTicks = gf1::dos::biosTicks();
             return true;
         };
