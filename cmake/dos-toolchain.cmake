@@ -11,5 +11,4 @@ set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-r
 -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-pic -fno-stack-protector \
 -mpreferred-stack-boundary=2 -mstringop-strategy=libcall -fno-builtin -ffunction-sections \
 -fdata-sections")
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m16 -nostdlib -static -Wl,-m,elf_i386 -Wl,--gc-sections -Wl,--no-warn-rwx-segments")

@@ -5,7 +5,7 @@
 //   compare_recording REFERENCE.wav RECORDING.raw SECONDS MIN_ONSETS MIN_ENVELOPE MIN_SPECTRUM
 // RECORDING is a WAV or raw s16le stereo at the reference's rate, silence before and after the
 // song.
-// Prints the figures; exits 1 when one is below its minimum or the length is off by over 1 %.
+// Prints the figures; exits 1 when one is below its minimum or the length is off.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -208,34 +208,42 @@ int main(int argc, char** argv) {
     const double minOnsets = std::atof(argv[4]), minEnvelope = std::atof(argv[5]),
                  minSpectrum = std::atof(argv[6]);
 
-    const auto [refFirst, refLast] = soundSpan(reference);
-    const auto [recFirst, recLast] = soundSpan(recording);
+    const size_t refLast = soundSpan(reference).second;
+    const size_t recLast = soundSpan(recording).second;
     if (recLast == 0 || refLast == 0) {
         std::printf("no sound in the %s\n", recLast == 0 ? "recording" : "reference");
         return 1;
     }
-    // The song starts once its samples are on the card: the first sound of each aligns them
-    // roughly, the loudness curves of the first two seconds finely (to 1 ms).
+    // The song starts once its samples are on the card, seconds into the recording, which may
+    // also hold the click of the card's reset before: the loudness curve of the reference's
+    // first three seconds finds the start (to 10 ms), then the first second again to 1 ms.
     const size_t frames = reference.size();
     const size_t hop = size_t(rateHz * FRAME_MS / 1000);
     const size_t fineHop = size_t(rateHz / 1000);
-    size_t songStart = recFirst >= refFirst ? recFirst - refFirst : 0;
+    size_t songStart = 0;
     {
-        const size_t from = songStart > 100 * fineHop ? songStart - 100 * fineHop : 0;
+        const auto refCoarse = logEnvelope(reference, 0, frames, hop);
+        const auto recCoarse = logEnvelope(recording, 0, recording.size(), hop);
+        const int maxLag = int(recCoarse.size()) - int(refCoarse.size());
+        const int lag = bestLag(refCoarse, recCoarse, 0, 300, 0, std::max(maxLag, 0));
+        const size_t around = size_t(lag) * hop;
+        const size_t from = around > 15 * fineHop ? around - 15 * fineHop : 0;
         const auto refFine = logEnvelope(reference, 0, frames, fineHop);
-        const auto recFine = logEnvelope(recording, from, frames + 200 * fineHop, fineHop);
-        const int lag = bestLag(refFine, recFine, 0, 2000, 0, 200);
-        songStart = from + size_t(lag) * fineHop;
+        const auto recFine = logEnvelope(recording, from, frames + 30 * fineHop, fineHop);
+        songStart = from + size_t(bestLag(refFine, recFine, 0, 1000, 0, 30)) * fineHop;
     }
     const double recordedSeconds = double(recLast - songStart) / rateHz;
     const double referenceSeconds = double(refLast) / rateHz;
-    const double lengthError = std::abs(recordedSeconds - referenceSeconds) / seconds;
 
     const auto refEnvelope = logEnvelope(reference, 0, frames, hop);
     const auto recEnvelope = logEnvelope(recording, songStart, frames, hop);
-    // How far the recording's timeline drifts from the song's over the excerpt.
-    const size_t half = refEnvelope.size() / 2;
-    const int drift = bestLag(refEnvelope, recEnvelope, half, refEnvelope.size(), -20, 20);
+    // How far the recording's timeline has drifted from the song's by the last quarter: DOSBox
+    // falls behind real time on a busy host and its mixer fills the gap, which stretches the
+    // recording without the program playing longer. The length is judged with it taken out.
+    const size_t lastQuarter = refEnvelope.size() * 3 / 4;
+    const int drift = bestLag(refEnvelope, recEnvelope, lastQuarter, refEnvelope.size(), -20, 20);
+    const double playedSeconds = recordedSeconds - drift * FRAME_MS / 1000.0;
+    const double lengthError = (playedSeconds - referenceSeconds) / seconds;
     const double envelope = correlation(refEnvelope, recEnvelope);
     const double spectrum = correlation(logSpectrum(reference, 0, frames, rateHz),
                                         logSpectrum(recording, songStart, frames, rateHz));
@@ -249,16 +257,22 @@ int main(int argc, char** argv) {
     }
     const double onsetShare = refOnsets.empty() ? 1.0 : double(matched) / double(refOnsets.size());
 
-    std::printf("start %.2f s, length %.3f s (reference %.3f s, off by %.2f %%), onsets %zu/%zu "
-                "(%.2f), envelope %.3f, spectrum %.3f, drift %d ms\n",
-                double(songStart) / rateHz, recordedSeconds, referenceSeconds, 100 * lengthError,
-                matched, refOnsets.size(), onsetShare, envelope, spectrum, drift * FRAME_MS);
+    std::printf("start %.2f s, length %.3f s, drift %d ms, played %.3f s (reference %.3f s, "
+                "%+.2f %%), onsets %zu/%zu (%.2f), envelope %.3f, spectrum %.3f\n",
+                double(songStart) / rateHz, recordedSeconds, drift * FRAME_MS, playedSeconds,
+                referenceSeconds, 100 * lengthError, matched, refOnsets.size(), onsetShare,
+                envelope, spectrum);
     bool ok = true;
     auto check = [&ok](bool good, const char* what) {
         if (!good) std::printf("FAIL: %s\n", what);
         ok = ok && good;
     };
-    check(lengthError <= 0.01, "recorded length off by more than 1 %");
+    // Never short by more than 1 %. Longer by up to 2 %: after the song stops, its voices sound on
+    // while the program returns the card memory and resets the card (50-120 ms in DOSBox, whose
+    // port accesses are slow), and the 18.2 Hz BIOS clock that times --seconds rounds.
+    check(lengthError >= -0.01, "played length short by more than 1 %");
+    check(lengthError <= 0.02, "played length long by more than 2 %");
+    check(std::abs(drift) < 20, "DOSBox's timeline drifted by 200 ms or more: no real time");
     check(onsetShare >= minOnsets, "too few note onsets in step with the reference");
     check(envelope >= minEnvelope, "log-envelope correlation below its minimum");
     check(spectrum >= minSpectrum, "log-spectrum correlation below its minimum");

@@ -24,7 +24,7 @@ output=surface
 machine=svga_s3
 memsize=16
 [cpu]
-core=normal
+core=dynamic
 cycles=max
 [mixer]
 nosound=false
@@ -56,7 +56,6 @@ mount c "$folder"
 c:
 $pre
 $command > OUT.TXT
-IF EXIST WAIT.COM WAIT
 IF ERRORLEVEL 3 GOTO L3
 IF ERRORLEVEL 2 GOTO L2
 IF ERRORLEVEL 1 GOTO L1
@@ -71,6 +70,7 @@ GOTO END
 :L1
 ECHO 1 > LEVEL.TXT
 :END
+IF EXIST WAIT.COM WAIT
 exit
 CONF
 rm -f "$folder/OUT.TXT" "$folder/LEVEL.TXT" "$folder/sound.raw" "$folder/sound.wav"
