@@ -26,10 +26,10 @@ void writeVector(uint8_t vector, uint32_t farAddress) {
     if (r.ds == 0) {
         // A segment of 0 would read as "the program's own" in the call record; such a vector
         // (nothing installed) is written through the vector table itself.
-        asm volatile("pushl %%eax; pushw %%es; xorw %%ax, %%ax; movw %%ax, %%es;"
-                     "movl %1, %%es:(%0); popw %%es; popl %%eax" ::"r"(uint32_t(vector) * 4),
-                     "r"(farAddress)
-                     : "memory");
+        asm volatile(
+            "pushw %%es; movw %w2, %%es; movl %1, %%es:(%0); popw %%es" ::"r"(uint32_t(vector) * 4),
+            "r"(farAddress), "r"(uint16_t(0))
+            : "memory");
         return;
     }
     call(Service::dos, r);

@@ -5,6 +5,8 @@
 #       it with the hosted render of the same 10 s (compare_recording says how)
 #   dos_play.sh memory     a 600 KB module (XMS in use) plays
 #   dos_play.sh error CASE one failure: its message and errorlevel 1
+#   dos_play.sh restore    the vectors and 8259 masks are as before after a run that played and
+#                          after runs that failed, on IRQ 5 and on IRQ 11
 # Outside CI a missing DOSBox or GF1PLAY.COM skips the test (77); with CI=true it fails.
 set -euo pipefail
 
@@ -96,6 +98,24 @@ error)
     [ "$level" = 1 ] || fail "$2: errorlevel $level, want 1; output: $out"
     [ "$out" = "$message" ] || fail "$2: output '$out', want '$message'"
     say "$2: '$out', errorlevel 1"
+    ;;
+restore)
+    nasm -f bin -o "$work/PROBE.COM" "$here/probe.asm"
+    cp "$GF1PLAY_CORPUS/bugsquish--corpses.mod" "$work/SONG.MOD"
+    for setting in "240 5 3" "220 11 1"; do
+        printf '%s\r\n' "@ECHO OFF" "PROBE > P1.TXT" "GF1PLAY SONG.MOD --seconds 2 > NUL" \
+            "PROBE > P2.TXT" "GF1PLAY NOSUCH.MOD > NUL" "PROBE > P3.TXT" "GF1PLAY SONG.XM > NUL" \
+            "PROBE > P4.TXT" >"$work/RUNS.BAT"
+        rm -f "$work"/P?.TXT
+        # shellcheck disable=SC2086
+        run $setting -- CALL RUNS
+        mapfile -t lines < <(cat "$work"/P?.TXT | tr -d '\r')
+        [ "${#lines[@]}" -eq 4 ] || fail "restore ($setting): probe output: $out"
+        for line in "${lines[@]:1}"; do
+            [ "$line" = "${lines[0]}" ] || fail "restore ($setting): before '${lines[0]}', after '$line'"
+        done
+        say "restore ($setting): ${lines[0]} before and after each run"
+    done
     ;;
 *) fail "unknown mode $1" ;;
 esac
