@@ -97,7 +97,8 @@ int run(const Options& options) {
     }
     gf1::Song* song = gf1::createSong(options.file).release();
     if (song == nullptr) {
-        std::printf("gf1play: %s: the name does not end in mod or dsm\n", options.file);
+        // Standard output stays silent for a name of no known kind, as on the hosted program.
+        std::fprintf(stderr, "gf1play: %s: the name does not end in mod or dsm\n", options.file);
         return EXIT_FAILURE_REPORTED;
     }
     int status = EXIT_FAILURE_REPORTED;
