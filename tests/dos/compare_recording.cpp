@@ -249,10 +249,14 @@ int main(int argc, char** argv) {
                                         logSpectrum(recording, songStart, frames, rateHz));
     const auto refOnsets = onsets(refEnvelope), recOnsets = onsets(recEnvelope);
     size_t matched = 0;
+    // The drift grows along the excerpt (measured around seven eighths of it): an onset is looked
+    // for where the drift so far has moved it.
+    const double driftPerFrame = drift / (0.875 * double(refEnvelope.size()));
     for (size_t r : refOnsets) {
         bool near = false;
+        const double expected = double(r) * (1 + driftPerFrame);
         for (size_t c : recOnsets)
-            near = near || std::abs(double(c) - double(r)) * FRAME_MS <= ONSET_TOLERANCE_MS;
+            near = near || std::abs(double(c) - expected) * FRAME_MS <= ONSET_TOLERANCE_MS;
         matched += near ? 1 : 0;
     }
     const double onsetShare = refOnsets.empty() ? 1.0 : double(matched) / double(refOnsets.size());
