@@ -249,12 +249,13 @@ int main(int argc, char** argv) {
                                         logSpectrum(recording, songStart, frames, rateHz));
     const auto refOnsets = onsets(refEnvelope), recOnsets = onsets(recEnvelope);
     size_t matched = 0;
-    // The drift grows along the excerpt (measured around seven eighths of it): an onset is looked
-    // for where the drift so far has moved it.
-    const double driftPerFrame = drift / (0.875 * double(refEnvelope.size()));
+    // DOSBox catches up with real time in bursts, so the drift is not a straight line: each onset
+    // is looked for where the loudness curve of the half second around it has moved.
     for (size_t r : refOnsets) {
         bool near = false;
-        const double expected = double(r) * (1 + driftPerFrame);
+        const size_t from = r > 25 ? r - 25 : 0;
+        const double expected =
+            double(r) + bestLag(refEnvelope, recEnvelope, from, r + 25, -20, 20);
         for (size_t c : recOnsets)
             near = near || std::abs(double(c) - expected) * FRAME_MS <= ONSET_TOLERANCE_MS;
         matched += near ? 1 : 0;
