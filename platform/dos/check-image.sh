@@ -10,7 +10,7 @@ limit=65280 # a .COM is loaded at offset 100h of one segment, less the stack's l
 listing=$(objdump -d -M i8086 --no-show-raw-insn "$elf" |
     awk '/^Disassembly of section/ { skip = ($4 == ".startup:") } !skip')
 bad=$(grep -E '\block\b' <<<"$listing" || true)
-bad+=$(grep -E '\b(rep[a-z]* )?(movs|stos|lods|cmps|scas|ins|outs)[bwl]?\b.*\((%si|%di)\)' <<<"$listing" || true)
+bad+=${bad:+$'\n'}$(grep -E '\b(rep[a-z]* )?(movs|stos|lods|cmps|scas|ins|outs)[bwl]?\b.*\((%si|%di)\)' <<<"$listing" || true)
 if [ -n "$bad" ]; then
     echo "check-image: $elf holds instructions that do not run right in real mode:" >&2
     echo "$bad" >&2
