@@ -37,17 +37,17 @@ run() {
     out=$(tr -d '\r' <"$work/OUT.TXT")
 }
 
-module_file() { # module_file SPEC: copies the module in under a DOS name, prints that name
-    local spec=$1 name
-    case "$spec" in
+module_file() { # module_file MODULE: copies the module in under a DOS name, prints that name
+    local module=$1 name
+    case "$module" in
     fixture:*)
         "$MAKE_DOS_FIXTURES" "$work" || fail "make_dos_fixtures failed"
-        name=${spec#fixture:}
+        name=${module#fixture:}
         ;;
     *)
-        name=SONG.${spec##*.}
+        name=SONG.${module##*.}
         name=${name^^}
-        cp "$GF1PLAY_CORPUS/$spec" "$work/$name"
+        cp "$GF1PLAY_CORPUS/$module" "$work/$name"
         ;;
     esac
     echo "$name"
@@ -55,22 +55,22 @@ module_file() { # module_file SPEC: copies the module in under a DOS name, print
 
 case "$1" in
 play)
-    spec=$2 port=$3 irq=$4 dma=$5 min_onsets=$6 min_envelope=$7 min_spectrum=$8
-    name=$(module_file "$spec")
+    module=$2 port=$3 irq=$4 dma=$5 min_onsets=$6 min_envelope=$7 min_spectrum=$8
+    name=$(module_file "$module")
     "$GF1PLAY" "$work/$name" --render "$work/ref.wav" --seconds 10 --rate 44100 >/dev/null ||
-        fail "the hosted render of $spec failed"
+        fail "the hosted render of $module failed"
     # The null sink of a private sound server records on the system clock.
     eval "$("$here/../e2e/sound-server.sh" start)" || fail "no sound server to record from"
     trap 'status=$?; "$here/../e2e/sound-server.sh" stop "$SOUND_SERVER_DIR" >/dev/null 2>&1 || true
         if [ $status -ne 0 ] && [ $status -ne 77 ]; then say "work folder kept: $work"; else rm -rf "$work"; fi' EXIT
     run "$port" "$irq" "$dma" -- GF1PLAY "$name" --seconds 10
-    [ "$level" = 0 ] || fail "$spec: errorlevel $level, output: $out"
-    grep -q "Use +/- to control master volume" <<<"$out" || fail "$spec: no volume hint: $out"
+    [ "$level" = 0 ] || fail "$module: errorlevel $level, output: $out"
+    grep -q "Use +/- to control master volume" <<<"$out" || fail "$module: no volume hint: $out"
     # DOSBox's card pans and reads back its registers its own way, so the comparison is of the
     # song's structure (onsets, loudness curve, spectrum), not of samples or channel levels.
-    printf '%s: ' "$spec"
+    printf '%s: ' "$module"
     "$COMPARE_RECORDING" "$work/ref.wav" "$work/sound.wav" 10 "$min_onsets" "$min_envelope" \
-        "$min_spectrum" || fail "$spec: DOSBox's card did not play what ours renders"
+        "$min_spectrum" || fail "$module: DOSBox's card did not play what ours renders"
     ;;
 memory)
     name=$(module_file fixture:BIG600.MOD)
