@@ -20,7 +20,9 @@ missing() {
     say "skipped: $*"
     exit 77
 }
-command -v dosbox >/dev/null 2>&1 || missing "dosbox is not installed"
+for tool in dosbox nasm pipewire parecord; do
+    command -v "$tool" >/dev/null 2>&1 || missing "$tool is not installed"
+done
 [ -f "${GF1PLAY_COM:-}" ] || missing "${GF1PLAY_COM:-GF1PLAY.COM} is not built (cmake --build --preset dos)"
 
 here=$(cd "$(dirname "$0")" && pwd)
