@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# GF1PLAY.COM in DOSBox on DOSBox's UltraSound, a card we did not write.
+#   dos_play.sh play MODULE PORT IRQ DMA MIN_ONSETS MIN_ENVELOPE MIN_SPECTRUM
+#       plays 10 s of MODULE (a corpus file or fixture:NAME), records DOSBox's sound and compares
+#       it with the hosted render of the same 10 s (compare_recording says how)
+#   dos_play.sh memory     a 600 KB module (XMS in use) plays
+#   dos_play.sh error CASE one failure: its message and errorlevel 1
+#   dos_play.sh restore    the vectors and 8259 masks are as before after a run that played and
+#                          after runs that failed, on IRQ 5 and on IRQ 11
+# Outside CI a missing DOSBox or GF1PLAY.COM skips the test (77); with CI=true it fails.
+set -euo pipefail
+
+say() { printf 'dos_play: %s\n' "$*" >&2; }
+fail() {
+    say "FAIL: $*"
+    exit 1
+}
+missing() {
+    if [ "${CI:-}" = true ]; then fail "$* (CI needs it: scripts/install-deps, cmake --preset dos)"; fi
+    say "skipped: $*"
+    exit 77
+}
+for tool in dosbox nasm pipewire parecord; do
+    command -v "$tool" >/dev/null 2>&1 || missing "$tool is not installed"
+done
+[ -f "${GF1PLAY_COM:-}" ] || missing "${GF1PLAY_COM:-GF1PLAY.COM} is not built (cmake --build --preset dos)"
+
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/gf1dos.XXXXXX")
+trap 'status=$?; if [ $status -ne 0 ] && [ $status -ne 77 ]; then say "work folder kept: $work"; else rm -rf "$work"; fi' EXIT
+cp "$GF1PLAY_COM" "$work/GF1PLAY.COM"
+nasm -f bin -o "$work/WAIT.COM" "$here/wait.asm" || missing "nasm is not installed"
+
+# run PORT IRQ DMA [SET-LINE] -- ARGS...: GF1PLAY ARGS in DOSBox; sets $level and $out.
+run() {
+    "$here/dosbox-run.sh" "$work" "$@" || fail "DOSBox did not end by itself"
+    [ -f "$work/LEVEL.TXT" ] || fail "no errorlevel written: the program hung or DOSBox crashed"
+    level=$(tr -dc 0-9 <"$work/LEVEL.TXT")
+    out=$(tr -d '\r' <"$work/OUT.TXT")
+}
+
+module_file() { # module_file MODULE: copies the module in under a DOS name, prints that name
+    local module=$1 name
+    case "$module" in
+    fixture:*)
+        "$MAKE_DOS_FIXTURES" "$work" || fail "make_dos_fixtures failed"
+        name=${module#fixture:}
+        ;;
+    *)
+        name=SONG.${module##*.}
+        name=${name^^}
+        cp "$GF1PLAY_CORPUS/$module" "$work/$name"
+        ;;
+    esac
+    echo "$name"
+}
+
+case "$1" in
+play)
+    module=$2 port=$3 irq=$4 dma=$5 min_onsets=$6 min_envelope=$7 min_spectrum=$8
+    name=$(module_file "$module")
+    "$GF1PLAY" "$work/$name" --render "$work/ref.wav" --seconds 10 --rate 44100 >/dev/null ||
+        fail "the hosted render of $module failed"
+    # The null sink of a private sound server records on the system clock.
+    eval "$("$here/../e2e/sound-server.sh" start)" || fail "no sound server to record from"
+    trap 'status=$?; "$here/../e2e/sound-server.sh" stop "$SOUND_SERVER_DIR" >/dev/null 2>&1 || true
+        if [ $status -ne 0 ] && [ $status -ne 77 ]; then say "work folder kept: $work"; else rm -rf "$work"; fi' EXIT
+    run "$port" "$irq" "$dma" -- GF1PLAY "$name" --seconds 10
+    [ "$level" = 0 ] || fail "$module: errorlevel $level, output: $out"
+    grep -q "Use +/- to control master volume" <<<"$out" || fail "$module: no volume hint: $out"
+    # DOSBox's card pans and reads back its registers its own way, so the comparison is of the
+    # song's structure (onsets, loudness curve, spectrum), not of samples or channel levels.
+    printf '%s: ' "$module"
+    "$COMPARE_RECORDING" "$work/ref.wav" "$work/sound.wav" 10 "$min_onsets" "$min_envelope" \
+        "$min_spectrum" || fail "$module: DOSBox's card did not play what ours renders"
+    ;;
+memory)
+    name=$(module_file fixture:BIG600.MOD)
+    run 240 5 3 -- GF1PLAY --memory
+    say "memory: $out"
+    run 240 5 3 -- GF1PLAY "$name" --seconds 3
+    [ "$level" = 0 ] || fail "600 KB module: errorlevel $level, output: $out"
+    python3 - "$work/sound.raw" <<'PY' || fail "600 KB module: no sound"
+import array, sys
+a = array.array('h'); a.frombytes(open(sys.argv[1], 'rb').read())
+sys.exit(0 if a and max(abs(x) for x in a) > 1000 else 1)
+PY
+    ;;
+error)
+    case "$2" in
+    noenv) cp "$GF1PLAY_CORPUS/bugsquish--corpses.mod" "$work/SONG.MOD"
+        run 240 5 3 "SET ULTRASND=" -- GF1PLAY SONG.MOD; message="No sound card environment variable" ;;
+    wrongport) cp "$GF1PLAY_CORPUS/bugsquish--corpses.mod" "$work/SONG.MOD"
+        run 240 5 3 "SET ULTRASND=260,3,3,5,5" -- GF1PLAY SONG.MOD; message="No sound card found" ;;
+    missing) run 240 5 3 -- GF1PLAY NOSUCH.MOD; message="File not found" ;;
+    toolarge) name=$(module_file fixture:HUGE.MOD)
+        run 240 5 3 -- GF1PLAY "$name"; message="Not enough on-board memory for DRAM base cards" ;;
+    *) fail "unknown error case $2" ;;
+    esac
+    [ "$level" = 1 ] || fail "$2: errorlevel $level, want 1; output: $out"
+    [ "$out" = "$message" ] || fail "$2: output '$out', want '$message'"
+    say "$2: '$out', errorlevel 1"
+    ;;
+restore)
+    nasm -f bin -o "$work/PROBE.COM" "$here/probe.asm"
+    cp "$GF1PLAY_CORPUS/bugsquish--corpses.mod" "$work/SONG.MOD"
+    for setting in "240 5 3" "220 11 1"; do
+        printf '%s\r\n' "@ECHO OFF" "PROBE > P1.TXT" "GF1PLAY SONG.MOD --seconds 2 > NUL" \
+            "PROBE > P2.TXT" "GF1PLAY NOSUCH.MOD > NUL" "PROBE > P3.TXT" "GF1PLAY SONG.XM > NUL" \
+            "PROBE > P4.TXT" >"$work/RUNS.BAT"
+        rm -f "$work"/P?.TXT
+        # shellcheck disable=SC2086
+        run $setting -- CALL RUNS
+        mapfile -t lines < <(cat "$work"/P?.TXT | tr -d '\r')
+        [ "${#lines[@]}" -eq 4 ] || fail "restore ($setting): probe output: $out"
+        for line in "${lines[@]:1}"; do
+            [ "$line" = "${lines[0]}" ] || fail "restore ($setting): before '${lines[0]}', after '$line'"
+        done
+        say "restore ($setting): ${lines[0]} before and after each run"
+    done
+    ;;
+*) fail "unknown mode $1" ;;
+esac
