@@ -2,6 +2,7 @@
 #include "player/PlaybackControl.h"
 
 #include "player/ErrorReport.h"
+#include "player/PrepareFailure.h"
 #include "sequencer/Player.h"
 
 #include <cstdio>
@@ -72,7 +73,7 @@ void keyLoop(Song& song, Console& console, const PlaybackHooks& hooks) {
 SoundError runPlayback(SoundDevice& device, Song& song, Console& console, int32_t extraVoices,
                        const PlaybackHooks& hooks) {
     if (SoundError result = device.prepareSong(song, extraVoices); result != SND_OK) {
-        printError(result);
+        explainPrepareFailure(result, song, extraVoices);
         return result;
     }
     if (!hooks.prepared()) {

@@ -4,6 +4,7 @@
 #include "audio/FileSink.h"
 #include "audio/Resampler.h"
 #include "player/ErrorReport.h"
+#include "player/PrepareFailure.h"
 #include "sequencer/RowTrace.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOp
     if (seconds <= 0) seconds = std::min(findSongEnd(song).seconds, options.maxSeconds);
 
     if (SoundError result = device.prepareSong(song, options.extraVoices); result != SND_OK) {
-        printError(result);
+        explainPrepareFailure(result, song, options.extraVoices);
         return 1;
     }
     // The card's rate follows the voice count that prepareSong just set.
