@@ -14,6 +14,10 @@ namespace gf1 {
 
 namespace {
 
+constexpr const char* DESCRIPTION =
+    "gf1play: plays MOD and DSM modules through a Gravis UltraSound driver,\nhere on a software "
+    "GF1 card";
+
 constexpr const char* HELP_FOOTER = R"(Keys while playing:
   Esc, q          quit
   + / -           master volume up / down
@@ -23,8 +27,8 @@ constexpr const char* HELP_FOOTER = R"(Keys while playing:
   h, ?            show the keys
 
 Environment:
-  ULTRASND        the card's settings as on DOS: port,DMA,DMA2,IRQ,IRQ2 ("220,1,1,11,7");
-                  when unset it is set for the software card first
+  ULTRASND        the card's settings as on DOS, port,DMA,DMA2,IRQ,IRQ2
+                  ("220,1,1,11,7"); when unset, it is set for the software card
 
 Exit status:
   0               success
@@ -257,9 +261,7 @@ void describe(CLI::App& app, Options& options, RawValues& raw) {
 } // namespace
 
 std::string helpText() {
-    CLI::App app{"gf1play: plays MOD and DSM modules through a Gravis UltraSound driver, here on a "
-                 "software GF1 card",
-                 "gf1play"};
+    CLI::App app{DESCRIPTION, "gf1play"};
     Options options;
     RawValues raw;
     describe(app, options, raw);
@@ -275,9 +277,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         result.status = EXIT_USAGE;
         return result;
     }
-    CLI::App app{"gf1play: plays MOD and DSM modules through a Gravis UltraSound driver, here on a "
-                 "software GF1 card",
-                 "gf1play"};
+    CLI::App app{DESCRIPTION, "gf1play"};
     RawValues raw;
     describe(app, result.options, raw);
     try {
