@@ -1,4 +1,4 @@
-# cmake --install: the gf1play program, the libraries, their headers and a CMake package, so a
+# cmake --install: the gf1play program with its man page and bash completion, the libraries, their headers and a CMake package, so a
 # client says find_package(gf1play) and links gf1play::gf1play.
 include(CMakePackageConfigHelpers)
 
@@ -14,6 +14,9 @@ install(TARGETS ${gf1play_libraries} gf1play_all EXPORT gf1playTargets
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/gf1play)
 if(TARGET gf1play)
     install(TARGETS gf1play RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${PROJECT_SOURCE_DIR}/player/gf1play.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${PROJECT_SOURCE_DIR}/player/gf1play.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME gf1play)
 endif()
 foreach(dir song sequencer device platform emu audio player)
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/gf1play/${dir}

@@ -9,6 +9,8 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 test -x "$work/prefix/bin/gf1play"
 test -f "$work/prefix/include/gf1play/device/gus/GusDevice.h"
+test -f "$work/prefix/share/man/man1/gf1play.1"
+test -f "$work/prefix/share/bash-completion/completions/gf1play"
 
 flags=""
 [ -n "$sanitize" ] && flags="-fsanitize=$sanitize"
