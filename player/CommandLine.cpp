@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 
@@ -308,6 +309,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     if (result.options.files.empty()) {
         result.text = usageError("no module named");
+        return result;
+    }
+    // Each render would overwrite the one before.
+    const std::string& out = result.options.render.outPath;
+    if (result.options.files.size() > 1 && !out.empty() && out != "-" &&
+        !std::filesystem::is_directory(out)) {
+        result.text =
+            usageError("--render " + out + " takes one module; name a folder to render several");
         return result;
     }
     result.action = CommandLine::Action::Run;

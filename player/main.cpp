@@ -1,6 +1,7 @@
 // The command-line entry: gf1play FILE... plays modules; options inspect or render them.
 #include "device/gus/GusDevice.h"
 #include "emu/Machine.h"
+#include "platform/StopSignals.h"
 #include "platform/hosted/HostedPlatform.h"
 #include "player/CardSetup.h"
 #include "player/CommandLine.h"
@@ -106,8 +107,10 @@ int play(gf1::Options& options) {
     options.card.fitted = !options.noCard;
     gf1::announceCard(options.card);
     int status = 0;
-    for (const std::string& file : options.files)
+    for (const std::string& file : options.files) {
         status = std::max(status, playOne(options, file));
+        if (gf1::stopRequested()) break; // a signal ends the whole run, not one song
+    }
     return status;
 }
 

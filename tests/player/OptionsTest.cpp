@@ -25,10 +25,17 @@ std::string usageMessage(const CommandLine& command) {
 }
 
 TEST(Options, SeveralFilesInOrder) {
-    CommandLine command = parse({"a.mod", "--render", "out", "b.dsm", "c"});
+    const std::string folder = testing::TempDir();
+    CommandLine command = parse({"a.mod", "--render", folder, "b.dsm", "c"});
     ASSERT_EQ(command.action, CommandLine::Action::Run) << command.text;
     EXPECT_EQ(command.options.files, (std::vector<std::string>{"a.mod", "b.dsm", "c"}));
-    EXPECT_EQ(command.options.render.outPath, "out");
+    EXPECT_EQ(command.options.render.outPath, folder);
+
+    // One file name for several renders would keep only the last.
+    EXPECT_EQ(usageMessage(parse({"a.mod", "b.mod", "--render", "/nonexistent/out.wav"})),
+              "--render /nonexistent/out.wav takes one module; name a folder to render several");
+    EXPECT_EQ(parse({"a.mod", "--render", "/nonexistent/out.wav"}).action,
+              CommandLine::Action::Run);
 }
 
 TEST(Options, ValuesAreCheckedWithSentences) {
@@ -105,7 +112,7 @@ TEST(Options, OptionsThatDoNothingNameBothOptions) {
         {"--rows", "--ticks", "100", "x.mod"},
         {"--seconds", "5", "--volume", "200", "--loop", "x.mod"},
         {"--render", "o.wav", "--rate", "22050", "--seconds", "2", "--voices", "20", "x.mod"},
-        {"--render", "dir", "--flac", "a.mod", "b.mod"},
+        {"--render", testing::TempDir(), "--flac", "a.mod", "b.mod"},
         {"--no-card", "x.mod"},
         {"--trace-ports", "t.txt", "--card-port", "0x240", "x.mod"},
     };
