@@ -1,7 +1,6 @@
 // The key loop: master volume with + and -, song position with the arrow keys, Esc to quit.
 #include "player/PlaybackControl.h"
 
-#include "player/ErrorReport.h"
 #include "player/PrepareFailure.h"
 #include "sequencer/Player.h"
 

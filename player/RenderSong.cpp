@@ -3,7 +3,6 @@
 
 #include "audio/FileSink.h"
 #include "audio/Resampler.h"
-#include "player/ErrorReport.h"
 #include "player/PrepareFailure.h"
 #include "sequencer/RowTrace.h"
 
