@@ -171,3 +171,38 @@ TEST(CardOptions, DeviceThatCantBeAllocatedIsMessageOne) {
 
 } // namespace
 } // namespace gf1::test
+
+namespace gf1::test {
+namespace {
+
+TEST(CardOptions, PortInEitherFormReachesTheCardAndUltrasnd) {
+    TempFile song(ModWriter(4).bytes(), ".mod");
+    for (const char* port : {"240", "0x240"}) {
+        TempFile out({}, ".wav");
+        ProgramRun run = runGf1play(
+            {song.path(), "--render", out.path(), "--seconds", "0.1", "--card-port", port},
+            {"ULTRASND"});
+        EXPECT_EQ(run.status, 0) << port << ": " << run.out << run.err;
+    }
+    // A ULTRASND of the user's own is used as it is: the card at 240 is not found at 220.
+    TempFile out({}, ".wav");
+    ProgramRun elsewhere = runGf1play({song.path(), "--render", out.path(), "--card-port", "0x240"},
+                                      {"ULTRASND=220,1,1,11,7"});
+    EXPECT_EQ(elsewhere.status, 1);
+    EXPECT_EQ(elsewhere.out, "No sound card found\n");
+}
+
+TEST(CardOptions, UsageErrorsGoToStandardErrorWithStatusTwo) {
+    ProgramRun run = runGf1play({"--rows", "--ticks", "0", "x.mod"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "gf1play: --ticks must be at least 1\nRun 'gf1play --help' for the options.\n");
+    ProgramRun conflict = runGf1play({"--info", "--rate", "22050", "x.mod"});
+    EXPECT_EQ(conflict.status, 2);
+    EXPECT_EQ(conflict.err.substr(0, conflict.err.find('\n')),
+              "gf1play: --rate does nothing with --info");
+}
+
+} // namespace
+} // namespace gf1::test
