@@ -92,22 +92,19 @@ LoadedSong loadSong(const std::string& file) {
             else
                 unread.systemError = errno;
         }
-        std::fprintf(stderr, "gf1play: %s: %s\n", file.c_str(),
-                     loadCause(facts, SongKind::None, SND_ERR_UNKNOWN_FORMAT, unread).c_str());
+        printCause(file, loadCause(facts, SongKind::None, SND_ERR_UNKNOWN_FORMAT, unread));
         return loaded;
     }
     std::unique_ptr<Song> song = createSong(file, loaded.kind);
     if (!song) {
         // As for a name of no kind, standard output stays silent.
-        std::fprintf(stderr, "gf1play: %s: not enough memory for the song\n", file.c_str());
+        printCause(file, "not enough memory for the song");
         loaded.kind = SongKind::None;
         return loaded;
     }
     if (SoundError result = song->load(); result != SND_OK) {
         printError(shownCode(facts, result));
-        std::fflush(stdout); // the table's line comes before the cause on a shared terminal
-        std::fprintf(stderr, "gf1play: %s: %s\n", file.c_str(),
-                     loadCause(facts, loaded.kind, result, song->loadFailure()).c_str());
+        printCause(file, loadCause(facts, loaded.kind, result, song->loadFailure()));
         return loaded;
     }
     loaded.song = std::move(song);

@@ -86,9 +86,7 @@ void explainPrepareFailure(SoundError code, const Song& song, int extraVoices) {
     printError(code);
     std::string cause = prepareCause(code, song, extraVoices, context.cardMemoryKb);
     if (cause.empty()) return;
-    std::fflush(stdout);
-    std::fprintf(stderr, "gf1play: %s: %s\n", context.file.empty() ? "song" : context.file.c_str(),
-                 cause.c_str());
+    printCause(context.file.empty() ? "song" : context.file, cause);
 }
 
 } // namespace gf1

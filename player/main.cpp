@@ -55,11 +55,10 @@ std::optional<int> extraVoicesFor(const gf1::Options& options, const gf1::Song& 
     if (options.voices == 0) return extra;
     if (song.channelCount + extra > options.voices) {
         gf1::printError(gf1::SND_ERR_TOO_MANY_VOICES);
-        std::fflush(stdout);
-        std::fprintf(stderr,
-                     "gf1play: %s: the song has %d channels and %d extra voices were asked for, "
-                     "more than --voices %d\n",
-                     file.c_str(), int(song.channelCount), extra, options.voices);
+        gf1::printCause(file, "the song has " + std::to_string(song.channelCount) +
+                                  " channels and " + std::to_string(extra) +
+                                  " extra voices were asked for, more than --voices " +
+                                  std::to_string(options.voices));
         return std::nullopt;
     }
     // The driver runs channels plus extra voices; the rest make up the count the owner chose.
@@ -75,7 +74,7 @@ int playOne(const gf1::Options& options, const std::string& file) {
         trace = std::make_unique<gf1::PortTraceFile>(hosted.ports(), hosted.interrupts(), machine);
         std::string error;
         if (!trace->open(options.tracePorts, error)) {
-            std::fprintf(stderr, "gf1play: %s: %s\n", options.tracePorts.c_str(), error.c_str());
+            gf1::printCause(options.tracePorts, error);
             return EXIT_FAILURE_REPORTED;
         }
     }
