@@ -4,8 +4,7 @@
 #include "platform/hosted/HostedPlatform.h"
 #include "player/CardSetup.h"
 #include "player/ErrorReport.h"
-#include "player/LivePlay.h"
-#include "player/RenderSong.h"
+#include "player/PlayFiles.h"
 #include "player/RowListing.h"
 #include "player/SongInfo.h"
 #include "player/SongKind.h"
@@ -15,7 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -23,7 +22,9 @@ constexpr int EXIT_FAILURE_REPORTED = 1;
 constexpr int EXIT_USAGE = 2;
 
 struct Options {
-    std::string file;
+    std::vector<std::string> files;
+    bool loop = false;
+    bool flac = false;
     bool info = false;
     bool rows = false;
     int64_t ticks = 0; // 0: up to an hour of song time
@@ -48,34 +49,26 @@ std::unique_ptr<gf1::Song> loadSong(const std::string& file) {
 }
 
 int inspect(const Options& options) {
-    std::unique_ptr<gf1::Song> song = loadSong(options.file);
+    const std::string& file = options.files.front();
+    std::unique_ptr<gf1::Song> song = loadSong(file);
     if (!song) return EXIT_FAILURE_REPORTED;
-    if (options.info)
-        gf1::printSongInfo(*song, gf1::songKindFor(options.file), options.file, stdout);
+    if (options.info) gf1::printSongInfo(*song, gf1::songKindFor(file), file, stdout);
     if (options.rows) gf1::printRowListing(*song, options.ticks, stdout);
     return 0;
 }
 
 int play(Options& options) {
     options.card.fitted = !options.noCard;
-    gf1::announceCard(options.card);
-    gf1::Machine machine(gf1::machineConfigFor(options.card));
-    gf1::ProcessEnvironment environment;
-    gf1::HostedPlatform hosted(machine, environment);
-    // The device comes first and goes last, on every path.
-    auto device = std::make_unique<gf1::GusDevice>(hosted.platform());
-    int status = EXIT_FAILURE_REPORTED;
-    if (std::unique_ptr<gf1::Song> song = loadSong(options.file)) {
-        if (!options.render.outPath.empty()) {
-            options.render.progress = ::isatty(2);
-            status = gf1::renderSong(*device, machine, *song, options.render);
-        } else {
-            status =
-                gf1::playLive(*device, machine, *song, options.file, options.render.extraVoices);
-        }
-    }
-    device.reset();
-    return status;
+    gf1::PlayRequest request;
+    request.files = options.files;
+    request.card = options.card;
+    request.render = options.render;
+    request.flac = options.flac;
+    request.live.extraVoices = options.render.extraVoices;
+    request.live.volume = options.render.volume;
+    request.live.seconds = options.render.seconds;
+    request.live.loop = options.loop;
+    return gf1::playFiles(request, loadSong);
 }
 
 } // namespace
@@ -86,7 +79,8 @@ int main(int argc, char** argv) {
                  "gf1play"};
     app.set_version_flag("--version", "gf1play " GF1PLAY_VERSION);
     Options options;
-    app.add_option("file", options.file, "the module to play (its name ends in mod or dsm)");
+    app.add_option("file", options.files,
+                   "the modules to play in turn (their names end in mod or dsm)");
     app.add_flag("--info", options.info, "print a summary of the module instead of playing it");
     app.add_flag("--rows", options.rows,
                  "print the rows the sequencer reads (TICK POSITION PATTERN ROW SPEED TEMPO) up "
@@ -94,14 +88,22 @@ int main(int argc, char** argv) {
     app.add_option("--ticks", options.ticks, "with --rows: stop after this many ticks")
         ->check(CLI::PositiveNumber);
     app.add_option("--render", options.render.outPath,
-                   "write the song to a WAV or FLAC file (by its ending) instead of playing it");
+                   "write the song to a WAV or FLAC file (by its ending) instead of playing it; "
+                   "'-' writes a WAV to standard output; an existing folder takes one file per "
+                   "module, FOLDER/NAME.wav");
+    app.add_flag("--flac", options.flac, "with --render FOLDER: write FLAC files");
+    app.add_flag("--loop", options.loop, "play on past the song's end until Esc or q");
     app.add_option("--seconds", options.render.seconds,
-                   "with --render: seconds of song to render (default: to the song's end, at "
-                   "most 30 minutes)")
+                   "seconds of song to play or render (default: to the song's end, at most 10 "
+                   "minutes live and 30 minutes rendered)")
         ->check(CLI::Range(0.001, 86400.0));
     app.add_option("--rate", options.render.rateHz,
                    "with --render: convert to this rate in Hz (default: the card's own rate)")
         ->check(CLI::Range(8000, 192000));
+    app.add_option("--volume", options.render.volume,
+                   "the master volume to start at, 0 to 255 (default: the loudest that keeps the "
+                   "song below the card's clamp, found by a quick pass before it plays)")
+        ->check(CLI::Range(0, 255));
     app.add_option("--extra-voices", options.render.extraVoices,
                    "voices to keep for single samples beside the song")
         ->check(CLI::Range(0, 31));
@@ -139,7 +141,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gf1play: %s\nRun 'gf1play --help' for the options.\n", e.what());
         return EXIT_USAGE;
     }
-    if (options.file.empty()) {
+    if (options.files.empty()) {
         std::fprintf(stderr, "gf1play: no module named\nRun 'gf1play --help' for the options.\n");
         return EXIT_USAGE;
     }
