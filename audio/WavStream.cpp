@@ -24,7 +24,8 @@ void put16(std::vector<uint8_t>& out, uint16_t value) {
 }
 
 void putTag(std::vector<uint8_t>& out, const char* tag) {
-    out.insert(out.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(tag[i]));
 }
 
 } // namespace
@@ -46,6 +47,7 @@ WavStream::~WavStream() {
 std::vector<uint8_t> WavStream::header(uint64_t frames) const {
     const uint32_t dataBytes = uint32_t(frames * FRAME_BYTES);
     std::vector<uint8_t> out;
+    out.reserve(HEADER_BYTES);
     putTag(out, "RIFF");
     put32(out, uint32_t(HEADER_BYTES - 8) + dataBytes);
     putTag(out, "WAVE");

@@ -66,10 +66,11 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
                     const LiveOptions& options) {
     installStopSignals();
     double seconds = options.seconds;
-    if (seconds <= 0) seconds = std::min(findSongEnd(song).seconds, options.maxSeconds);
+    if (seconds <= 0) seconds = findSongEnd(song).seconds;
+    const double lookAhead = std::min(seconds, options.levelSeconds);
     if (options.volume >= 0) {
         song.setMasterVolume(options.volume);
-    } else if (auto level = findLevel(song, machine.config(), options.extraVoices, seconds)) {
+    } else if (auto level = findLevel(song, machine.config(), options.extraVoices, lookAhead)) {
         song.setMasterVolume(level->masterVolume);
     }
 

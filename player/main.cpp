@@ -94,8 +94,8 @@ int main(int argc, char** argv) {
     app.add_flag("--flac", options.flac, "with --render FOLDER: write FLAC files");
     app.add_flag("--loop", options.loop, "play on past the song's end until Esc or q");
     app.add_option("--seconds", options.render.seconds,
-                   "seconds of song to play or render (default: to the song's end, at most 10 "
-                   "minutes live and 30 minutes rendered)")
+                   "seconds of song to play or render (default: to the song's end; a render "
+                   "stops at 30 minutes)")
         ->check(CLI::Range(0.001, 86400.0));
     app.add_option("--rate", options.render.rateHz,
                    "with --render: convert to this rate in Hz (default: the card's own rate)")
