@@ -4,6 +4,7 @@
 
 #include "device/gus/GusDevice.h"
 #include "emu/gf1/VolumeLaw.h"
+#include "platform/StopSignals.h"
 #include "platform/hosted/HostedPlatform.h"
 #include "sequencer/PlayState.h"
 
@@ -97,7 +98,8 @@ std::optional<LevelFinding> findLevel(Song& song, const MachineConfig& config, i
     device.startSong(song);
     const uint64_t total = uint64_t(std::llround(std::max(seconds, 0.0) * machine.frameRateHz()));
     std::vector<int16_t> block(BLOCK_FRAMES * 2);
-    for (uint64_t done = 0; done < total;) {
+    // A stop signal (installed by the caller) cuts the pass short; the run then ends at once.
+    for (uint64_t done = 0; done < total && !stopRequested();) {
         const size_t frames = size_t(std::min<uint64_t>(BLOCK_FRAMES, total - done));
         machine.render(block.data(), frames);
         done += frames;

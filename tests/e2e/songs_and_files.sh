@@ -38,6 +38,15 @@ play "$work/short.mod" "$work/missing.mod" "$work/short.mod" >"$work/three.out" 
 grep -q '^File not found$' "$work/three.out" || fail "several files: no message for the missing one"
 say "several files live: both played, the missing one reported, status 1"
 
+# n goes on to the next file at once, p at the first file plays it again: three songs heard,
+# the last one to its end.
+(sleep 1; printf p; sleep 1; printf n) |
+    SDL_AUDIODRIVER=dummy timeout 30 "$GF1PLAY" "$work/steady.mod" "$work/short.mod" \
+        >"$work/keys.out" 2>&1 || fail "n and p: exit status $?"
+[ "$(grep -c '^Use +/- to control master volume$' "$work/keys.out")" = 3 ] ||
+    fail "n and p: not three songs begun"
+say "n and p: previous at the first file replayed it, next went on"
+
 # Into a folder: one WAV each (FLAC with --flac), the failing file reported, status 1.
 mkdir "$work/out"
 cp "$work/short.mod" "$work/second.mod"
