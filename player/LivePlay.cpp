@@ -112,9 +112,10 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
             outputFailed = true;
             return false;
         }
-        output.start();
         return true;
     };
+    // The card runs only from here, so the song's frames count from its start.
+    hooks.started = [&] { output.start(); };
     hooks.keepRunning = [&] {
         const bool gone = output.deviceLost();
         if (TerminalConsole::resumes() != resumesSeen) {

@@ -121,6 +121,7 @@ SoundError runPlayback(SoundDevice& device, Song& song, Console& console, int32_
     std::fputs("Use +/- to control master volume\n\n", stdout);
     std::fflush(stdout); // the status line bypasses stdout and must come after the hint
     device.startSong(song);
+    hooks.started();
     PlaybackEnd ended = keyLoop(song, console, hooks);
     if (end != nullptr) *end = ended;
     device.stopSong(song);

@@ -17,6 +17,8 @@ struct PlaybackHooks {
     // Called once the device holds the song, before it starts; false gives up (the output the
     // song would play on could not be had) and frees the song from the card.
     std::function<bool()> prepared = [] { return true; };
+    // Called once the song has started, before the first pass of the loop.
+    std::function<void()> started = [] {};
     // Space: the card's time stops (true) or goes on (false).
     std::function<void(bool paused)> pause = [](bool) {};
     // Asked on every pass; true once the song has played to its end.
