@@ -74,6 +74,8 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
         song.setMasterVolume(level->masterVolume);
     }
 
+    // --loop plays on past the song's end, but not past a --seconds given with it.
+    const bool playsToEnd = !options.loop || options.seconds > 0;
     LiveOutput output;
     bool outputFailed = false;
     bool lost = false;
@@ -84,7 +86,7 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
     double rateHz = 0;
     unsigned resumesSeen = TerminalConsole::resumes();
     DetailLine detail(console, ::isatty(1) == 1 && console.writesToTerminal(), fileName,
-                      options.loop ? 0.0 : seconds);
+                      playsToEnd ? seconds : 0.0);
 
     LiveResult result;
     PlaybackHooks hooks;
@@ -92,7 +94,7 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
         // The card's rate is known once prepareSong has set the voice count.
         rateHz = machine.frameRateHz();
         startFrame = machine.frame();
-        if (!options.loop) endFrame = startFrame + uint64_t(std::llround(seconds * rateHz));
+        if (playsToEnd) endFrame = startFrame + uint64_t(std::llround(seconds * rateHz));
         // A 25 ms device buffer: the sound follows a key within a few ticks.
         auto pull = [&machine, &paused, &endFrame](int16_t* out, size_t frames) {
             size_t played = 0;

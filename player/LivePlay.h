@@ -14,7 +14,7 @@ struct LiveOptions {
     int extraVoices = 0;
     int volume = -1;           // the master volume to start at; -1: found by a level pass
     double seconds = 0;        // how much to play; 0: to the song's end
-    bool loop = false;         // play on past the song's end until a key or a signal ends it
+    bool loop = false;         // play on past the song's end (not past `seconds`) until a key
     double levelSeconds = 600; // how far into the song the level pass looks
 };
 
