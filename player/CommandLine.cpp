@@ -140,7 +140,7 @@ constexpr Reach reaches[] = {
     {"--rate", RENDER},
     {"--seconds", RENDER | LIVE},
     {"--volume", RENDER | LIVE},
-    {"--loop", RENDER | LIVE},
+    {"--loop", LIVE},
     {"--voices", RENDER | LIVE},
     {"--extra-voices", RENDER | LIVE},
     {"--card-memory", RENDER | LIVE},
@@ -160,8 +160,16 @@ std::optional<std::string> idleOption(CLI::App& app, const Options& options) {
     for (const Reach& r : reaches) {
         if (!given(r.option) || (r.modes & mode) != 0) continue;
         if (mode == INSPECT) return std::string(r.option) + " does nothing with " + inspect;
+        if (mode == RENDER) return std::string(r.option) + " does nothing with --render";
         return std::string(r.option) + " does nothing without --render";
     }
+    // A file's own ending chooses its format; --flac is for the files made in a folder.
+    const std::string& out = options.render.outPath;
+    std::error_code error;
+    if (mode == RENDER && options.flac && !std::filesystem::is_directory(out, error))
+        return "--flac does nothing with --render " + out +
+               (out == RENDER_TO_STDOUT ? " (standard output takes a WAV)"
+                                        : " (its ending chooses the format)");
     if (options.noCard)
         for (const char* card : {"--card-memory", "--card-port", "--card-irq", "--card-dma"})
             if (given(card)) return std::string(card) + " does nothing with --no-card";
@@ -231,7 +239,8 @@ void describe(CLI::App& app, Options& options, RawValues& raw) {
     app.add_option("--volume", raw.volume,
                    "start at master volume N (0..255) instead of the loudest that does not clip")
         ->option_text("N");
-    app.add_flag("--loop", options.loop, "play on past the song's end, until Esc or q");
+    app.add_flag("--loop", options.loop,
+                 "live: play on past the song's end (not past --seconds), until Esc or q");
     app.add_option("--voices", raw.voices,
                    "the card's active voices, 14..32, as a GUS owner sets them; the card's rate "
                    "follows (44.1 kHz at 14, about 19.3 kHz at 32). Default: the song's channels "

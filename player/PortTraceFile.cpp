@@ -23,8 +23,8 @@ PortTraceFile::PortTraceFile(PortIo& inner, const InterruptFlag& flag, Machine& 
     tracing_.setRecording(false); // nothing is kept until there is a file to write it to
 }
 
-bool PortTraceFile::open(const std::string& path, std::string& error) {
-    out_ = std::fopen(path.c_str(), "w");
+bool PortTraceFile::open(const std::string& path, bool append, std::string& error) {
+    out_ = std::fopen(path.c_str(), append ? "a" : "w");
     if (out_ == nullptr) {
         error = std::strerror(errno);
         return false;

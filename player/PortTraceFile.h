@@ -25,8 +25,9 @@ public:
     PortTraceFile(const PortTraceFile&) = delete;
     PortTraceFile& operator=(const PortTraceFile&) = delete;
 
-    // False with the reason in `error` when the file can't be written.
-    bool open(const std::string& path, std::string& error);
+    // False with the reason in `error` when the file can't be written. `append`: after what
+    // the file holds (the later songs of one run), else from empty.
+    bool open(const std::string& path, bool append, std::string& error);
     PortIo& ports() { return tracing_; }
 
 private:

@@ -1,27 +1,15 @@
 // The command-line entry: gf1play FILE... plays modules; options inspect or render them.
-#include "device/gus/GusDevice.h"
-#include "emu/Machine.h"
-#include "platform/StopSignals.h"
-#include "platform/hosted/HostedPlatform.h"
-#include "player/CardSetup.h"
 #include "player/CommandLine.h"
-#include "player/DeviceCreation.h"
 #include "player/ErrorReport.h"
-#include "player/LivePlay.h"
 #include "player/LoadReport.h"
-#include "player/PortTraceFile.h"
-#include "player/PrepareFailure.h"
-#include "player/RenderSong.h"
+#include "player/PlayFiles.h"
 #include "player/RowListing.h"
 #include "player/SongInfo.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -47,70 +35,22 @@ int inspect(const gf1::Options& options) {
     return status;
 }
 
-// The extra voices that give the card `voices` active voices for this song; none when the song
-// has more channels than that (after printing why).
-std::optional<int> extraVoicesFor(const gf1::Options& options, const gf1::Song& song,
-                                  const std::string& file) {
-    int extra = options.render.extraVoices;
-    if (options.voices == 0) return extra;
-    if (song.channelCount + extra > options.voices) {
-        gf1::printError(gf1::SND_ERR_TOO_MANY_VOICES);
-        gf1::printCause(file, "the song has " + std::to_string(song.channelCount) +
-                                  " channels and " + std::to_string(extra) +
-                                  " extra voices were asked for, more than --voices " +
-                                  std::to_string(options.voices));
-        return std::nullopt;
-    }
-    // The driver runs channels plus extra voices; the rest make up the count the owner chose.
-    return options.voices - int(song.channelCount);
-}
-
-int playOne(const gf1::Options& options, const std::string& file) {
-    gf1::Machine machine(gf1::machineConfigFor(options.card));
-    gf1::ProcessEnvironment environment;
-    gf1::HostedPlatform hosted(machine, environment);
-    std::unique_ptr<gf1::PortTraceFile> trace;
-    if (!options.tracePorts.empty()) {
-        trace = std::make_unique<gf1::PortTraceFile>(hosted.ports(), hosted.interrupts(), machine);
-        std::string error;
-        if (!trace->open(options.tracePorts, error)) {
-            gf1::printCause(options.tracePorts, error);
-            return EXIT_FAILURE_REPORTED;
-        }
-    }
-    gf1::Platform platform{trace ? trace->ports() : hosted.ports(), hosted.interrupts(),
-                           hosted.vectors(), environment};
-    // The device comes first and goes last, on every path.
-    std::unique_ptr<gf1::GusDevice> device = gf1::createDevice(platform);
-    if (!device) return EXIT_FAILURE_REPORTED;
-    int status = EXIT_FAILURE_REPORTED;
-    if (gf1::LoadedSong loaded = gf1::loadSong(file); loaded.song) {
-        gf1::Song& song = *loaded.song;
-        gf1::setPrepareContext({file, options.card.memoryKb});
-        if (std::optional<int> extra = extraVoicesFor(options, song, file)) {
-            if (!options.render.outPath.empty()) {
-                gf1::RenderOptions render = options.render;
-                render.extraVoices = *extra;
-                render.progress = ::isatty(2);
-                status = gf1::renderSong(*device, machine, song, render);
-            } else {
-                status = gf1::playLive(*device, machine, song, file, *extra);
-            }
-        }
-    }
-    device.reset();
-    return status;
-}
-
-int play(gf1::Options& options) {
-    options.card.fitted = !options.noCard;
-    gf1::announceCard(options.card);
-    int status = 0;
-    for (const std::string& file : options.files) {
-        status = std::max(status, playOne(options, file));
-        if (gf1::stopRequested()) break; // a signal ends the whole run, not one song
-    }
-    return status;
+int play(const gf1::Options& options) {
+    gf1::PlayRequest request;
+    request.files = options.files;
+    request.card = options.card;
+    request.card.fitted = !options.noCard;
+    request.voices = options.voices;
+    request.tracePorts = options.tracePorts;
+    request.render = options.render;
+    request.render.volume = options.volume;
+    request.flac = options.flac;
+    request.live.extraVoices = options.render.extraVoices;
+    request.live.volume = options.volume;
+    request.live.seconds = options.render.seconds;
+    request.live.loop = options.loop;
+    return gf1::playFiles(request,
+                          [](const std::string& file) { return gf1::loadSong(file).song; });
 }
 
 } // namespace
@@ -128,7 +68,7 @@ int main(int argc, char** argv) {
             return gf1::EXIT_USAGE;
         case gf1::CommandLine::Action::Run: break;
         }
-        gf1::Options& options = command.options;
+        const gf1::Options& options = command.options;
         if (options.info || options.rows) return inspect(options);
         return play(options);
     } catch (const std::bad_alloc&) {
