@@ -26,7 +26,8 @@ public:
     PortTraceFile& operator=(const PortTraceFile&) = delete;
 
     // False with the reason in `error` when the file can't be written. `append`: after what
-    // the file holds (the later songs of one run), else from empty.
+    // the file holds (the later songs of one run, each from its own header line and frame 0),
+    // else from empty.
     bool open(const std::string& path, bool append, std::string& error);
     PortIo& ports() { return tracing_; }
 

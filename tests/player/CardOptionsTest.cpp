@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace gf1::test {
 namespace {
@@ -157,6 +159,40 @@ TEST(CardOptions, PortTraceHasOneLinePerAccess) {
         {song.path(), "--render", out.path(), "--trace-ports", "/nonexistent/dir/t.txt"});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("/nonexistent/dir/t.txt: "), std::string::npos);
+}
+
+// Several files in one run: each song gets its own voices, and the trace holds every song, each
+// from its own header (a new card, its frames from 0).
+TEST(CardOptions, SeveralFilesKeepTheirOwnVoicesAndOneTrace) {
+    const std::string folder = testing::TempDir() + "gf1play-several-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    TempFile narrow(ModWriter(4).bytes(), ".mod"), wide(ModWriter(16).bytes(), ".mod");
+    TempFile other(ModWriter(8).bytes(), ".mod"), trace({}, ".txt");
+    ProgramRun run =
+        runGf1play({narrow.path(), wide.path(), other.path(), "--render", folder, "--seconds",
+                    "0.1", "--voices", "14", "--trace-ports", trace.path()});
+    EXPECT_EQ(run.status, 1); // the wide one fails, the others render
+    EXPECT_EQ(run.out, "Too many voices for audio device\n");
+    EXPECT_NE(run.err.find(wide.path() + ": the song has 16 channels"), std::string::npos);
+    auto rendered = [&folder](const TempFile& song) {
+        return folder + "/" + std::filesystem::path(song.path()).stem().string() + ".wav";
+    };
+    EXPECT_EQ(wavRate(rendered(narrow)), 44100u);
+    EXPECT_EQ(wavRate(rendered(other)), 44100u);
+    EXPECT_FALSE(std::filesystem::exists(rendered(wide)));
+
+    std::ifstream lines(trace.path());
+    std::string line;
+    int headers = 0, accesses = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("# ", 0) == 0)
+            ++headers;
+        else
+            ++accesses;
+    }
+    EXPECT_EQ(headers, 3); // one per song, the refused one too
+    EXPECT_GT(accesses, 200);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(CardOptions, DeviceThatCantBeAllocatedIsMessageOne) {
