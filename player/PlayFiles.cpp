@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 namespace gf1 {
 
@@ -112,6 +113,26 @@ int playFiles(const PlayRequest& request, const SongLoader& load) {
                      "file each\nRun 'gf1play --help' for the options.\n",
                      out.c_str());
         return EXIT_USAGE;
+    }
+    // Two modules of one name (from two folders, or x.mod beside x.dsm) would write one file,
+    // the second over the first: refused before anything is written.
+    if (isFolder(out)) {
+        struct Writer {
+            std::string file, source; // as named, and the file it is
+        };
+        std::map<std::string, Writer> writers; // by the file each render writes
+        for (const std::string& file : request.files) {
+            std::error_code error;
+            fs::path same = fs::weakly_canonical(file, error);
+            Writer writer{file, error ? file : same.string()};
+            auto [at, added] = writers.emplace(renderTarget(out, file, request.flac), writer);
+            if (added || at->second.source == writer.source) continue; // one file named twice
+            std::fprintf(stderr,
+                         "gf1play: --render %s: %s and %s would both write %s; render them into "
+                         "different folders\nRun 'gf1play --help' for the options.\n",
+                         out.c_str(), at->second.file.c_str(), file.c_str(), at->first.c_str());
+            return EXIT_USAGE;
+        }
     }
     bool anyFailed = false;
     bool traceStarted = false;
