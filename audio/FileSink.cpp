@@ -21,12 +21,13 @@ bool endsWith(const std::string& text, const std::string& ending) {
 
 } // namespace
 
-FileSink::FileSink(const std::string& path, uint32_t rateHz) {
+FileSink::FileSink(const std::string& path, uint32_t rateHz, uint64_t expectedFrames) {
     SF_INFO info{};
     info.samplerate = int(rateHz);
     info.channels = 2;
     if (endsWith(path, ".wav")) {
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        info.format =
+            (needsRf64(expectedFrames) ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
     } else if (endsWith(path, ".flac")) {
         info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     } else {
@@ -43,6 +44,12 @@ FileSink::FileSink(const std::string& path, uint32_t rateHz) {
 
 FileSink::~FileSink() {
     finish();
+}
+
+bool FileSink::needsRf64(uint64_t frames) {
+    // The RIFF size counts the header too; keep a margin for the chunks libsndfile adds.
+    constexpr uint64_t riffLimit = 0xFFFFFFFFull - 4096;
+    return frames > riffLimit / 4;
 }
 
 uint32_t FileSink::wholeHertz(double frameRateHz) {

@@ -3,6 +3,7 @@
 #include "audio/LiveOutput.h"
 
 #include <SDL2/SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,10 @@ namespace {
 
 // Far beyond any device buffer: a callback this late means the output is gone.
 constexpr int64_t STALLED_MS = 2000;
+
+// The ALSA library prints its own complaints on standard error while SDL probes for a device;
+// what went wrong reaches the user through SDL's error instead.
+extern "C" void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 int64_t nowMs() {
     using namespace std::chrono;
@@ -30,6 +35,7 @@ LiveOutput::~LiveOutput() {
 bool LiveOutput::open(double sourceRateHz, Pull pull, int maxBufferMs) {
     sourceRateHz_ = sourceRateHz;
     pull_ = std::move(pull);
+    snd_lib_error_set_handler(&quietAlsa);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
         error_ = SDL_GetError();
         return false;
@@ -90,8 +96,14 @@ bool LiveOutput::deviceLost() {
             lost_ = true;
     if (device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) lost_ = true;
     int64_t lastFill = lastFillMs_.load(std::memory_order_relaxed);
-    if (device_ != 0 && lastFill != 0 && nowMs() - lastFill > STALLED_MS) lost_ = true;
-    return lost_;
+    // Not kept as lost: a stop of the whole process looks the same until forgiveStall.
+    const bool stalled = device_ != 0 && lastFill != 0 && nowMs() - lastFill > STALLED_MS;
+    return lost_ || stalled;
+}
+
+void LiveOutput::forgiveStall() {
+    if (lastFillMs_.load(std::memory_order_relaxed) != 0)
+        lastFillMs_.store(nowMs(), std::memory_order_relaxed);
 }
 
 const char* LiveOutput::driverName() const {

@@ -33,6 +33,9 @@ public:
     // thread has stopped asking for frames (SDL's PipeWire driver sends no event when the
     // server dies, it just stops calling back).
     bool deviceLost();
+    // The process was stopped (Ctrl-Z) and has gone on: the callbacks that did not come while
+    // it stood still are no sign of a lost output.
+    void forgiveStall();
 
     int deviceRateHz() const { return deviceRateHz_; }
     int bufferFrames() const { return bufferFrames_; }

@@ -1,4 +1,4 @@
-# cmake --install: the gf1play program, and for clients the library with its public headers and a
+# cmake --install: the gf1play program with its man page and bash completion, and for clients the library with its public headers and a
 # CMake package (find_package(gf1play), target gf1play::gf1play).
 #
 # The library is what a client drives: the song model and loaders, the sequencer behind
@@ -20,17 +20,24 @@ install(TARGETS ${gf1play_public_libraries} gf1play_all EXPORT gf1playTargets
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/gf1play)
 if(TARGET gf1play)
     install(TARGETS gf1play RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${PROJECT_SOURCE_DIR}/player/gf1play.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${PROJECT_SOURCE_DIR}/player/gf1play.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME gf1play)
 endif()
 
-# The public headers, each at its path in the tree. A loader's header is song/<Format>Song.h.
+# The public headers, each at its path in the tree.
 # Machine.h shows the software card whole (tests and tools look into it), so emu/ goes as it is.
 # The installed set must compile on its own; tests/install checks that it does.
-file(GLOB gf1play_loader_headers RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/song/*Song.h)
+# Every header of song/ but the loaders' own: the file reader, the on-disk records and the period
+# table stay inside.
+file(GLOB gf1play_song_headers RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/song/*.h)
+list(REMOVE_ITEM gf1play_song_headers song/FileReader.h song/PeriodTable.h)
+list(FILTER gf1play_song_headers EXCLUDE REGEX "Records\\.h$")
 file(GLOB_RECURSE gf1play_emu_headers RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/emu/*.h)
 file(GLOB gf1play_hosted_headers RELATIVE ${PROJECT_SOURCE_DIR}
     ${PROJECT_SOURCE_DIR}/platform/hosted/*.h)
 set(gf1play_public_headers
-    song/Song.h song/Sample.h song/PatternCell.h song/SoundError.h ${gf1play_loader_headers}
+    ${gf1play_song_headers}
     sequencer/Channel.h
     device/SoundDevice.h device/gus/GusDevice.h
     platform/Platform.h platform/PortIo.h platform/InterruptFlag.h platform/InterruptVectors.h

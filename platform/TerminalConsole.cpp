@@ -1,8 +1,10 @@
 // Raw terminal input with poll(), so the key test never waits.
 #include "platform/TerminalConsole.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -10,6 +12,42 @@
 namespace gf1 {
 
 namespace {
+
+// The modes the suspend handler puts back and takes again; one raw console at a time.
+struct termios suspendSaved {};
+struct termios suspendRaw {};
+std::atomic<bool> rawHeld{false};
+std::atomic<bool> rawPending{false}; // gone on in the background: raw mode once in front again
+std::atomic<unsigned> resumeCount{0};
+
+bool inForeground() {
+    return ::tcgetpgrp(0) == ::getpgrp();
+}
+
+extern "C" void onSuspend(int) {
+    const int savedErrno = errno;
+    if (rawHeld.load()) ::tcsetattr(0, TCSANOW, &suspendSaved);
+    // Stop for real: the default action, with the signal let through for it.
+    ::signal(SIGTSTP, SIG_DFL);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    ::raise(SIGTSTP);
+    // Here again after SIGCONT.
+    struct sigaction again {};
+    again.sa_handler = onSuspend;
+    sigemptyset(&again.sa_mask);
+    ::sigaction(SIGTSTP, &again, nullptr);
+    if (rawHeld.load()) {
+        if (inForeground())
+            ::tcsetattr(0, TCSANOW, &suspendRaw);
+        else
+            rawPending.store(true);
+    }
+    resumeCount.fetch_add(1);
+    errno = savedErrno;
+}
 
 int64_t nowMs() {
     using namespace std::chrono;
@@ -26,6 +64,15 @@ TerminalConsole::TerminalConsole() {
         raw.c_cc[VMIN] = 0;
         raw.c_cc[VTIME] = 0;
         raw_ = ::tcsetattr(0, TCSANOW, &raw) == 0;
+        if (raw_) {
+            suspendSaved = saved_;
+            suspendRaw = raw;
+            rawHeld.store(true);
+            struct sigaction action {};
+            action.sa_handler = onSuspend;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(SIGTSTP, &action, nullptr);
+        }
     }
     if (!::isatty(1)) {
         int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -42,11 +89,26 @@ TerminalConsole::~TerminalConsole() {
 }
 
 void TerminalConsole::restore() {
-    if (raw_) ::tcsetattr(0, TCSANOW, &saved_);
+    if (raw_) {
+        ::signal(SIGTSTP, SIG_DFL);
+        rawHeld.store(false);
+        rawPending.store(false);
+        ::tcsetattr(0, TCSANOW, &saved_);
+    }
     raw_ = false;
 }
 
+bool TerminalConsole::writesToTerminal() const {
+    return ::isatty(outFd_) == 1;
+}
+
+unsigned TerminalConsole::resumes() {
+    return resumeCount.load();
+}
+
 void TerminalConsole::pump() {
+    if (rawPending.load() && inForeground() && rawPending.exchange(false))
+        ::tcsetattr(0, TCSANOW, &suspendRaw);
     if (inputEnded_) return;
     for (;;) {
         struct pollfd in = {0, POLLIN, 0};

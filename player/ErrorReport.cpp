@@ -9,4 +9,9 @@ void printError(SoundError code) {
     std::printf("%s\n", errorMessage(code));
 }
 
+void printCause(const std::string& subject, const std::string& cause) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "gf1play: %s: %s\n", subject.c_str(), cause.c_str());
+}
+
 } // namespace gf1

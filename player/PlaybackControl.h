@@ -17,11 +17,32 @@ struct PlaybackHooks {
     // Called once the device holds the song, before it starts; false gives up (the output the
     // song would play on could not be had) and frees the song from the card.
     std::function<bool()> prepared = [] { return true; };
+    // Called once the song has started, before the first pass of the loop.
+    std::function<void()> started = [] {};
+    // Space: the card's time stops (true) or goes on (false).
+    std::function<void(bool paused)> pause = [](bool) {};
+    // Asked on every pass; true once the song has played to its end.
+    std::function<bool()> songEnded = [] { return false; };
+    // The device refused the song: prints why (by default the error table's message alone).
+    std::function<void(SoundError result, const Song& song, int32_t extraVoices)> prepareFailed;
 };
+
+enum class PlaybackEnd {
+    Quit, // Esc, q, a signal, or keepRunning said no
+    SongEnded,
+    Next,     // n
+    Previous, // p
+};
+
+// The keys beside the volume and position keys, as h or ? prints them.
+inline constexpr const char* KEY_HELP =
+    "keys: + - master volume, left right song position, Space pause, n p next/previous file, "
+    "q Esc quit, h ? these keys";
 
 // prepareSong, the volume hint, startSong, the key loop, stopSong and freeSong. Returns the
 // result of prepareSong (already printed when it failed), or SND_OK.
+// How the loop ended goes to `end` when given.
 SoundError runPlayback(SoundDevice& device, Song& song, Console& console, int32_t extraVoices,
-                       const PlaybackHooks& hooks);
+                       const PlaybackHooks& hooks, PlaybackEnd* end = nullptr);
 
 } // namespace gf1

@@ -4,6 +4,9 @@
 #include "song/DsmSong.h"
 #include "song/ModSong.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace gf1 {
@@ -35,8 +38,28 @@ SongKind songKindFor(const std::string& fileName) {
     return SongKind::None;
 }
 
+SongKind songKindByContent(const std::string& fileName) {
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (file == nullptr) return SongKind::None;
+    uint8_t head[1084] = {};
+    size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    if (got >= 3 && std::memcmp(head, "DSm", 3) == 0) return SongKind::Dsm;
+    if (got == sizeof head && ModSong::channelsForTag(head + 1080) != 0) return SongKind::Mod;
+    return SongKind::None;
+}
+
+SongKind songKindForFile(const std::string& fileName) {
+    SongKind byName = songKindFor(fileName);
+    return byName != SongKind::None ? byName : songKindByContent(fileName);
+}
+
 std::unique_ptr<Song> createSong(const std::string& fileName) {
-    switch (songKindFor(fileName)) {
+    return createSong(fileName, songKindFor(fileName));
+}
+
+std::unique_ptr<Song> createSong(const std::string& fileName, SongKind kind) {
+    switch (kind) {
     case SongKind::Mod: return std::unique_ptr<Song>(new (std::nothrow) ModSong(fileName.c_str()));
     case SongKind::Dsm: return std::unique_ptr<Song>(new (std::nothrow) DsmSong(fileName.c_str()));
     case SongKind::None: return nullptr;

@@ -1,38 +1,13 @@
 // Following the song flow tick by tick, the way the timer interrupt would, with no card behind it.
 #include "sequencer/RowTrace.h"
 
+#include "sequencer/PlayState.h"
 #include "sequencer/Player.h"
+#include "sequencer/TickLength.h"
 
 #include <bitset>
-#include <vector>
 
 namespace gf1 {
-
-namespace {
-
-// What a trace changes in the song and the Player besides what Song::play sets again.
-class PlayState {
-public:
-    explicit PlayState(const Song& song) : song_(song), loopRow_(player.loopRow) {
-        if (song.samples == nullptr) return;
-        for (int k = 0; k < song.sampleCount; ++k)
-            finetunes_.push_back(song.samples[k].finetuneBase);
-    }
-    ~PlayState() {
-        for (size_t k = 0; k < finetunes_.size(); ++k)
-            song_.samples[k].finetuneBase = finetunes_[k];
-        player.loopRow = loopRow_;
-    }
-    PlayState(const PlayState&) = delete;
-    PlayState& operator=(const PlayState&) = delete;
-
-private:
-    const Song& song_;
-    int32_t loopRow_;
-    std::vector<int32_t> finetunes_;
-};
-
-} // namespace
 
 SongEnd traceRows(Song& song, int64_t maxTicks, const RowSink& onRow) {
     PlayState restore(song);
@@ -43,7 +18,7 @@ SongEnd traceRows(Song& song, int64_t maxTicks, const RowSink& onRow) {
     for (;;) {
         if (maxTicks > 0 ? end.tick >= maxTicks : end.seconds >= TRACE_TIME_LIMIT_SECONDS) break;
         // The tick comes at the end of a timer period set by the tempo before it.
-        end.seconds += 2.5 / player.tempo;
+        end.seconds += tickSeconds(player.tempo);
         ++end.tick;
         uint32_t rowsBefore = player.lastRead.count;
         Player::tick();

@@ -27,7 +27,7 @@ enum class SongEndReason {
 
 struct SongEnd {
     int64_t tick;   // the tick of the repeated row, of the row that set speed 0, or the limit
-    double seconds; // song time up to that tick; each tick lasts 2.5 / tempo seconds
+    double seconds; // card time up to that tick, each tick as long as the timer makes it
     SongEndReason reason;
 };
 

@@ -1,6 +1,7 @@
 // Reads a DSM module: its patterns are stored in cell form already and are read as they are.
 #include "song/DsmSong.h"
 
+#include "song/DsmRecords.h"
 #include "song/FileReader.h"
 
 #include <cstring>
@@ -8,12 +9,6 @@
 #include <new>
 
 namespace gf1 {
-
-namespace {
-
-constexpr int SAMPLE_HEADER_BYTES = 32;
-
-} // namespace
 
 SoundError DsmSong::load() {
     if (file == nullptr) return SND_ERR_FILE_NOT_FOUND;
@@ -23,24 +18,26 @@ SoundError DsmSong::load() {
 }
 
 SoundError DsmSong::loadBody() {
-    char magic[3] = {};
-    readExactly(file, magic, sizeof magic);
-    if (std::memcmp(magic, "DSm", 3) != 0) return SND_ERR_UNKNOWN_FORMAT;
-    skip(file, 42);
-
-    uint8_t counts[5];
-    if (!readExactly(file, counts, sizeof counts)) return SND_ERR_READ;
-    channelCount = counts[0];
-    sampleCount = counts[1];
-    songLength = counts[2];
-    headerExtra = counts[3];
+    DsmHeader header{};
+    size_t got = std::fread(&header, 1, sizeof header, file);
+    // Bytes that couldn't be read don't match.
+    if (std::memcmp(header.magic, "DSm", 3) != 0) {
+        if (got < sizeof header.magic) cutShort(LoadPart::Header);
+        return refuse("no DSM mark \"DSm\" at byte 0");
+    }
+    if (got < sizeof header) return cutShort(LoadPart::Header);
+    channelCount = header.channelCount;
+    sampleCount = header.sampleCount;
+    songLength = header.songLength;
+    headerExtra = header.headerExtra;
     // The song model holds 1..32 channels and 1..128 orders; anything else is no DSM we can play.
-    if (channelCount == 0 || channelCount > MAX_CHANNELS) return SND_ERR_UNKNOWN_FORMAT;
-    if (songLength == 0 || songLength > MAX_ORDERS) return SND_ERR_UNKNOWN_FORMAT;
-    int volume = counts[4] > 100 ? 100 : counts[4];
+    if (channelCount == 0 || channelCount > MAX_CHANNELS)
+        return refuse("the DSM header gives no channel count of 1 to 32");
+    if (songLength == 0 || songLength > MAX_ORDERS)
+        return refuse("the DSM header gives no song length of 1 to 128");
+    int volume = header.masterVolume > 100 ? 100 : header.masterVolume;
     masterVolume = volume * 255 / 100;
     effectSet = 1;
-    skip(file, 14);
 
     readExactly(file, pans, size_t(channelCount));
     for (int j = 0; j < channelCount; ++j)
@@ -53,27 +50,30 @@ SoundError DsmSong::loadBody() {
     patternBytes = channelCount * 256;
     if (SoundError result = allocatePatterns(); result != SND_OK) return result;
     for (int i = 0; i < patternCount; ++i)
-        if (!readExactly(file, patterns[i], size_t(patternBytes))) return SND_ERR_READ;
+        if (!readExactly(file, patterns[i], size_t(patternBytes)))
+            return cutShort(LoadPart::Patterns, i);
     return readSampleData();
 }
 
 SoundError DsmSong::readSampleHeaders() {
-    size_t bytes = size_t(sampleCount) * SAMPLE_HEADER_BYTES;
-    auto headers = std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]);
+    auto headers =
+        std::unique_ptr<DsmSampleHeader[]>(new (std::nothrow) DsmSampleHeader[size_t(sampleCount)]);
     if (!headers) return SND_ERR_NO_MEMORY;
     samples = new (std::nothrow) Sample[size_t(sampleCount)];
     if (samples == nullptr) return SND_ERR_NO_MEMORY;
-    if (!readExactly(file, headers.get(), bytes)) return SND_ERR_READ;
+    size_t got = std::fread(headers.get(), sizeof(DsmSampleHeader), size_t(sampleCount), file);
+    if (got < size_t(sampleCount)) return cutShort(LoadPart::SampleHeaders, int32_t(got) + 1);
 
     for (int k = 0; k < sampleCount; ++k) {
-        const uint8_t* header = &headers[size_t(k) * SAMPLE_HEADER_BYTES];
+        const DsmSampleHeader& disk = headers[size_t(k)];
         Sample& sample = samples[k];
-        if (header[22] == 16) sample.flags |= SAMPLE_16BIT;
-        sample.length = littleEndian16(header + 23);
-        sample.finetuneBase = (header[25] & 0x0F) * 60;
-        sample.volume = header[26] > 64 ? 64 : header[26];
-        sample.loopStart = littleEndian16(header + 27);
-        sample.loopLength = littleEndian16(header + 29);
+        std::memcpy(sample.name, disk.name, sizeof disk.name);
+        if (disk.width == 16) sample.flags |= SAMPLE_16BIT;
+        sample.length = disk.lengthBytes();
+        sample.finetuneBase = (disk.finetune & 0x0F) * 60;
+        sample.volume = disk.volume > 64 ? 64 : disk.volume;
+        sample.loopStart = disk.loopStartBytes();
+        sample.loopLength = disk.loopLengthBytes();
         if (sample.loopLength > 2) sample.flags |= SAMPLE_LOOPED;
     }
     return SND_OK;

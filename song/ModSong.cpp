@@ -2,9 +2,11 @@
 #include "song/ModSong.h"
 
 #include "song/FileReader.h"
+#include "song/ModRecords.h"
 #include "song/PeriodTable.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -12,10 +14,6 @@
 namespace gf1 {
 
 namespace {
-
-constexpr int SAMPLE_COUNT = 31;
-constexpr int SAMPLE_HEADER_BYTES = 30;
-constexpr int TITLE_BYTES = 20;
 
 struct TagChannels {
     char tag[4];
@@ -64,49 +62,58 @@ int ModSong::channelsForTag(const uint8_t tag[4]) {
 
 SoundError ModSong::load() {
     if (file == nullptr) return SND_ERR_FILE_NOT_FOUND;
-    SoundError result = readSampleHeaders();
-    if (result == SND_OK) result = readOrderList();
+    ModHeader header{};
+    size_t got = 0;
+    SoundError result = readSampleHeaders(header, got);
+    if (result == SND_OK) result = readOrderList(header, got);
     if (result == SND_OK) result = readPatterns();
     if (result == SND_OK) result = readSampleData();
     closeFile();
     return result;
 }
 
-SoundError ModSong::readSampleHeaders() {
-    skip(file, TITLE_BYTES);
-    auto headers =
-        std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[SAMPLE_COUNT * SAMPLE_HEADER_BYTES]);
-    if (!headers) return SND_ERR_NO_MEMORY;
-    samples = new (std::nothrow) Sample[SAMPLE_COUNT];
+SoundError ModSong::readSampleHeaders(ModHeader& header, size_t& got) {
+    samples = new (std::nothrow) Sample[MOD_SAMPLE_COUNT];
     if (samples == nullptr) return SND_ERR_NO_MEMORY;
-    sampleCount = SAMPLE_COUNT;
-    if (!readExactly(file, headers.get(), SAMPLE_COUNT * SAMPLE_HEADER_BYTES)) return SND_ERR_READ;
+    sampleCount = MOD_SAMPLE_COUNT;
+    // One read of everything before the patterns; what arrived decides which part was short.
+    got = std::fread(&header, 1, sizeof header, file);
+    if (got < offsetof(ModHeader, songLength)) {
+        if (got < offsetof(ModHeader, samples)) return cutShort(LoadPart::Header);
+        size_t inSamples = got - offsetof(ModHeader, samples);
+        return cutShort(LoadPart::SampleHeaders, int32_t(inSamples / sizeof(ModSampleHeader)) + 1);
+    }
 
-    for (int k = 0; k < SAMPLE_COUNT; ++k) {
-        const uint8_t* header = &headers[size_t(k) * SAMPLE_HEADER_BYTES];
+    std::memcpy(title, header.title, sizeof header.title);
+    for (int k = 0; k < MOD_SAMPLE_COUNT; ++k) {
+        const ModSampleHeader& disk = header.samples[k];
         Sample& sample = samples[k];
-        sample.length = uint32_t(bigEndian16(header + 22)) * 2;
+        std::memcpy(sample.name, disk.name, sizeof disk.name);
+        sample.length = disk.lengthBytes();
         // Only the low nibble is a finetune; some trackers leave junk in the high bits.
-        sample.finetuneBase = (header[24] & 0x0F) * 60;
-        sample.volume = header[25] > 64 ? 64 : header[25];
-        sample.loopStart = uint32_t(bigEndian16(header + 26)) * 2;
-        sample.loopLength = uint32_t(bigEndian16(header + 28)) * 2;
+        sample.finetuneBase = (disk.finetune & 0x0F) * 60;
+        sample.volume = disk.volume > 64 ? 64 : disk.volume;
+        sample.loopStart = disk.loopStartBytes();
+        sample.loopLength = disk.loopLengthBytes();
         sample.flags = sample.loopLength > 2 ? SAMPLE_LOOPED : 0;
     }
     return SND_OK;
 }
 
-SoundError ModSong::readOrderList() {
-    int length = std::fgetc(file);
-    if (length == EOF) return SND_ERR_READ;
+SoundError ModSong::readOrderList(const ModHeader& header, size_t got) {
+    if (got == offsetof(ModHeader, songLength)) return cutShort(LoadPart::Header);
+    int length = header.songLength;
     // Other players accept these lengths, so cut them into range rather than refuse the file.
     songLength = length == 0 ? 1 : length > MAX_ORDERS ? MAX_ORDERS : length;
-    skip(file, 1);
 
-    uint8_t tag[4] = {};
-    bool whole = readExactly(file, orders, sizeof orders) && readExactly(file, tag, sizeof tag);
-    channelCount = whole ? channelsForTag(tag) : 0;
-    if (channelCount == 0) return SND_ERR_UNKNOWN_FORMAT;
+    // An order list or tag cut short matches no tag: the format is unknown, as for a wrong tag.
+    if (got < sizeof(ModHeader)) {
+        cutShort(got < offsetof(ModHeader, tag) ? LoadPart::Orders : LoadPart::Header);
+        return SND_ERR_UNKNOWN_FORMAT;
+    }
+    std::memcpy(orders, header.orders, sizeof orders);
+    channelCount = channelsForTag(header.tag);
+    if (channelCount == 0) return refuse("no MOD tag at byte 1080");
 
     countPatterns();
     effectSet = 0;
@@ -121,7 +128,8 @@ SoundError ModSong::readOrderList() {
 SoundError ModSong::readPatterns() {
     for (int i = 0; i < patternCount; ++i) {
         uint8_t* pattern = patterns[i];
-        if (!readExactly(file, pattern, size_t(patternBytes))) return SND_ERR_READ;
+        if (!readExactly(file, pattern, size_t(patternBytes)))
+            return cutShort(LoadPart::Patterns, i);
         for (uint32_t c = 0; c < patternCells; ++c) {
             uint8_t* cell = pattern + c * 4;
             uint8_t b0 = cell[0], b1 = cell[1], b2 = cell[2];

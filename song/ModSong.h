@@ -3,7 +3,11 @@
 
 #include "song/Song.h"
 
+#include <cstddef>
+
 namespace gf1 {
+
+struct ModHeader;
 
 class ModSong : public Song {
 public:
@@ -16,8 +20,9 @@ public:
     static int channelsForTag(const uint8_t tag[4]);
 
 private:
-    SoundError readSampleHeaders();
-    SoundError readOrderList();
+    // Both read from the one record before the patterns, of which `got` bytes arrived.
+    SoundError readSampleHeaders(ModHeader& header, size_t& got);
+    SoundError readOrderList(const ModHeader& header, size_t got);
     SoundError readPatterns();
 };
 

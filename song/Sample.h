@@ -32,6 +32,7 @@ public:
     uint32_t tag = 0;
     uint8_t volume = 0;
     uint8_t flags = 0;
+    char name[23] = {}; // as the file holds it, NUL-terminated
 };
 
 } // namespace gf1

@@ -4,6 +4,7 @@
 #include "song/FileReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,7 @@ namespace gf1 {
 
 Song::Song(const char* fileName) {
     file = std::fopen(fileName, "rb");
+    if (file == nullptr) loadFailure_.systemError = errno;
 }
 
 Song::Song(const Song& other) {
@@ -41,9 +43,27 @@ SoundError Song::readSampleData() {
         sample.data = new (std::nothrow) uint8_t[sample.length];
         // Going on would read the next sample's data from this one's place.
         if (sample.data == nullptr) return SND_ERR_NO_MEMORY;
-        if (!readExactly(file, sample.data, sample.length)) return SND_ERR_READ;
+        if (!readExactly(file, sample.data, sample.length))
+            return cutShort(LoadPart::SampleData, k + 1);
     }
     return SND_OK;
+}
+
+SoundError Song::cutShort(LoadPart part, int32_t index) {
+    loadFailure_.part = part;
+    loadFailure_.index = index;
+    if (file != nullptr && std::ferror(file)) {
+        loadFailure_.systemError = errno;
+    } else if (file != nullptr) {
+        long end = std::ftell(file);
+        loadFailure_.endByte = end;
+    }
+    return SND_ERR_READ;
+}
+
+SoundError Song::refuse(const char* why) {
+    loadFailure_.refusal = why;
+    return SND_ERR_UNKNOWN_FORMAT;
 }
 
 void Song::countPatterns() {
@@ -86,6 +106,8 @@ void Song::copyFrom(const Song& other) {
     playing = other.playing;
     std::memcpy(orders, other.orders, sizeof orders);
     std::memcpy(pans, other.pans, sizeof pans);
+    std::memcpy(title, other.title, sizeof title);
+    loadFailure_ = other.loadFailure_;
 
     samples = nullptr;
     if (other.samples != nullptr && sampleCount > 0) {

@@ -1,6 +1,7 @@
 // A music module in memory, in one form whatever file it came from.
 #pragma once
 
+#include "song/LoadFailure.h"
 #include "song/PatternCell.h"
 #include "song/Sample.h"
 #include "song/SoundError.h"
@@ -21,6 +22,8 @@ public:
 
     int getMasterVolume() const { return masterVolume; }
     void setMasterVolume(int volume);
+    // What went wrong in the last open or load beyond its code; part None after a clean load.
+    const LoadFailure& loadFailure() const { return loadFailure_; }
 
     // Bind the song to the sequencer and release it again (the sequencer defines these).
     void play();
@@ -40,6 +43,7 @@ public:
     int32_t playing = 0;
     uint8_t orders[MAX_ORDERS] = {};
     uint8_t pans[MAX_CHANNELS] = {};
+    char title[21] = {}; // as the file holds it, NUL-terminated; empty where the format has none
 
 protected:
     void countPatterns();
@@ -49,6 +53,13 @@ protected:
     void closeFile();
     // The sample data after the patterns, sample 1 first, each `length` bytes.
     SoundError readSampleData();
+    // Notes where the file ran out (or failed to read) and returns SND_ERR_READ.
+    SoundError cutShort(LoadPart part, int32_t index = 0);
+    // Notes why the content is not of the loader's kind and returns SND_ERR_UNKNOWN_FORMAT.
+    SoundError refuse(const char* why);
+
+private:
+    LoadFailure loadFailure_;
 };
 
 } // namespace gf1

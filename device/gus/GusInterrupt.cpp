@@ -3,6 +3,7 @@
 #include "device/gus/GusDevice.h"
 
 #include "sequencer/Player.h"
+#include "sequencer/TickLength.h"
 
 #include <algorithm>
 
@@ -19,13 +20,11 @@ void interruptEntry() {
 
 namespace {
 
-// The GF1 timers count up from the loaded value to 256; one tick lasts 2.5 / tempo seconds.
+// The GF1 timers count up from the loaded value to 256, as many steps as a tick takes.
 constexpr std::array<uint8_t, GusDevice::MAX_TEMPO - GusDevice::MIN_TEMPO + 1> makeTimerCounts() {
     std::array<uint8_t, GusDevice::MAX_TEMPO - GusDevice::MIN_TEMPO + 1> counts{};
     for (int32_t tempo = GusDevice::MIN_TEMPO; tempo <= GusDevice::MAX_TEMPO; ++tempo) {
-        // Nearest integer of 7812.5 / tempo (timer 2, 320 us) or 31250 / tempo (timer 1, 80 us).
-        int32_t steps = tempo < 125 ? (15625 + tempo) / (2 * tempo) : (62500 + tempo) / (2 * tempo);
-        counts[size_t(tempo - GusDevice::MIN_TEMPO)] = uint8_t(256 - steps);
+        counts[size_t(tempo - GusDevice::MIN_TEMPO)] = uint8_t(256 - timerStepsFor(tempo));
     }
     return counts;
 }

@@ -249,6 +249,20 @@ uint32_t Gf1Chip::framesUntilLineRises(uint32_t limit) const {
     return frames;
 }
 
+namespace {
+
+int32_t widestSum(const int32_t* left, const int32_t* right, uint32_t frames) {
+    int32_t low = 0, high = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        low = std::min({low, left[i], right[i]});
+        high = std::max({high, left[i], right[i]});
+    }
+    // A sum of -32 768 is as loud as the clamp allows; report it as 32 767 on the positive side.
+    return std::max(high, -(low + 1));
+}
+
+} // namespace
+
 void Gf1Chip::render(int16_t* out, uint32_t frames) {
     int32_t* left = mixLeft_.get();
     int32_t* right = mixRight_.get();
@@ -262,6 +276,7 @@ void Gf1Chip::render(int16_t* out, uint32_t frames) {
                 renderVoice(voices_[i], memory_.data(), block, *scratch_, left, right);
             refreshPending();
         }
+        if (metering_) mixPeak_ = std::max(mixPeak_, widestSum(left, right, block));
         // The DAC saturates the wide sums once per frame; 0x4C bit 1 = 0 silences it.
         if (reset_ & 0x02) {
             saturateStereo(left, right, block, out);

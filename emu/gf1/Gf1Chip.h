@@ -53,6 +53,15 @@ public:
     // Renders frames as interleaved stereo and advances the chip's time.
     void render(int16_t* interleavedStereo, uint32_t frames);
 
+    // The loudest sum of the voices on either side since the meter was last read, before the
+    // DAC's clamp: how far the mix overshoots 16 bits. Off until first asked for.
+    void meterMix(bool on) { metering_ = on; }
+    int32_t takeMixPeak() {
+        int32_t peak = mixPeak_;
+        mixPeak_ = 0;
+        return peak;
+    }
+
     uint32_t activeVoices() const { return (activeVoices_ & 0x1F) + 1u; }
     uint64_t ticks() const { return ticks_; }
     // 617 400 / N frames per second, N from register 0x0E (active voices).
@@ -107,6 +116,8 @@ private:
     uint32_t wavePending_ = 0; // bit n: voice n's wave IRQ (bit 7 of 0x80)
     uint32_t rampPending_ = 0; // bit n: voice n's ramp IRQ (bit 7 of 0x8D)
     uint64_t ticks_ = 0;
+    bool metering_ = false;
+    int32_t mixPeak_ = 0;
 };
 
 } // namespace gf1

@@ -92,6 +92,12 @@ void abort() {
     gf1::dos::fail("Internal error: abort");
 }
 
+// The loaders note the errno of a failed open or read; DOS's own error codes stay in DosCalls.
+int* __errno_location() {
+    static int error;
+    return &error;
+}
+
 // One processor, so an operation with interrupts off is atomic.
 static uint32_t flagsOff() {
     uint32_t flags;

@@ -1,12 +1,17 @@
 // WAV and FLAC files of the card's output, read back through libsndfile.
 #include "audio/FileSink.h"
+#include "audio/WavStream.h"
 #include "emu/Machine.h"
 #include "support/TempFile.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace gf1::test {
@@ -103,6 +108,78 @@ TEST(FileSinkTest, FractionalRatesRoundDownAndErrorsAreReported) {
     SF_INFO info;
     EXPECT_EQ(readBack(file.path(), info).size(), 2u);
     EXPECT_EQ(info.samplerate, 19293);
+}
+
+// A WAV meant to pass what 32-bit sizes count is RF64 from its first byte; the length given
+// is the seam, so a few frames stand for the hours such a file would hold.
+TEST(FileSinkTest, WavPastFourGibibytesIsRf64) {
+    EXPECT_FALSE(FileSink::needsRf64(0));
+    EXPECT_FALSE(FileSink::needsRf64(1000000000)); // 4 GB of frames is just under the limit
+    EXPECT_TRUE(FileSink::needsRf64(1u << 30));    // 4 GiB of frames
+    struct Case {
+        uint64_t expectedFrames;
+        const char* magic;
+        int format;
+    };
+    for (Case c :
+         {Case{1000, "RIFF", SF_FORMAT_WAV}, Case{uint64_t(1) << 31, "RF64", SF_FORMAT_RF64}}) {
+        TempFile file({}, ".wav");
+        {
+            FileSink sink(file.path(), 44100, c.expectedFrames);
+            ASSERT_TRUE(sink.ok()) << sink.error();
+            std::vector<int16_t> frames = {1, -1, 2, -2, 3, -3};
+            ASSERT_TRUE(sink.write(frames.data(), 3));
+            sink.finish();
+        }
+        std::vector<uint8_t> bytes = readWholeFile(file.path());
+        ASSERT_GE(bytes.size(), 4u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), c.magic);
+        SF_INFO info;
+        EXPECT_EQ(readBack(file.path(), info), (std::vector<int16_t>{1, -1, 2, -2, 3, -3}));
+        EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.format);
+    }
+}
+
+// A WAV stream states its length first; finishing short puts the header right where the
+// stream seeks, and fills with silence where it can't, so the header stays true either way.
+TEST(WavStreamTest, HeaderIsExactSeekableOrNot) {
+    const std::vector<int16_t> frames = {100, -100, 200, -200};
+    {
+        TempFile file({}, ".wav");
+        int fd = ::open(file.path().c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_GE(fd, 0);
+        {
+            WavStream stream(fd, 22050, 10);
+            ASSERT_TRUE(stream.ok());
+            ASSERT_TRUE(stream.write(frames.data(), 2));
+        }
+        ::close(fd);
+        SF_INFO info;
+        EXPECT_EQ(readBack(file.path(), info), frames);
+        EXPECT_EQ(info.samplerate, 22050);
+        EXPECT_EQ(readWholeFile(file.path()).size(), 44u + 2 * 4);
+    }
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    {
+        WavStream stream(pipeFds[1], 22050, 10);
+        ASSERT_TRUE(stream.write(frames.data(), 2));
+        stream.finish();
+        EXPECT_EQ(stream.framesWritten(), 2u);
+    }
+    ::close(pipeFds[1]);
+    std::vector<uint8_t> bytes(200);
+    size_t got = 0;
+    for (ssize_t n; (n = ::read(pipeFds[0], bytes.data() + got, bytes.size() - got)) > 0;)
+        got += size_t(n);
+    ::close(pipeFds[0]);
+    ASSERT_EQ(got, 44u + 10 * 4);
+    TempFile copy(std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(got)), ".wav");
+    SF_INFO info;
+    std::vector<int16_t> back = readBack(copy.path(), info);
+    ASSERT_EQ(back.size(), 20u);
+    EXPECT_EQ(std::vector<int16_t>(back.begin(), back.begin() + 4), frames);
+    EXPECT_EQ(std::count(back.begin() + 4, back.end(), 0), 16);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "CardRig.h"
 #include "Songs.h"
 #include "TraceText.h"
+#include "sequencer/Player.h"
+#include "sequencer/RowTrace.h"
+#include "sequencer/TickLength.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,56 @@ TEST(Discipline, SelectAndDataPortsOnlyWithInterruptsOff) {
                                               "out8 0x323 0x4C", "out8 0x325 0x01"}));
     EXPECT_TRUE(rig.interrupts().enabled());
 }
+
+// The song's end as the row trace measures it is where the card's song ends, at every tempo:
+// the last row has been read by then and the restart comes right after. The trace takes the
+// tick after a tempo change to last the new period; a driver whose new count only takes hold
+// at the next overflow is late by one tick at most, which `lateBy` allows for: the old period,
+// or a whole count of the 320 us timer when the change moves to it. The cases are long enough
+// that ticks of 2.5 / tempo s would put the end further off than that.
+struct EndCase {
+    int tempo;
+    int positions;
+};
+
+class SongEndOnTheCard : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(SongEndOnTheCard, LastRowReadAndNoRestartYet) {
+    const EndCase c = GetParam();
+    ModWriter mod(4);
+    std::vector<int> orders(size_t(c.positions), 0);
+    for (int p = 0; p < c.positions; ++p)
+        orders[size_t(p)] = p;
+    mod.orders(orders).cell(0, 0, 0, 0, 0, 0xF, c.tempo);
+    Loaded loaded = mustLoad(mod);
+    const SongEnd end = findSongEnd(*loaded.song);
+    ASSERT_EQ(end.reason, SongEndReason::RowRepeated);
+    const double tick = tickSeconds(c.tempo);
+    const double lateBy =
+        (usesFastTimer(c.tempo) ? std::abs(tickSeconds(125) - tick) : 256 * 320e-6) + 0.001;
+
+    CardRig early, late;
+    for (CardRig* rig : {&early, &late}) {
+        ASSERT_EQ(rig->device().prepareSong(*loaded.song, 0), SND_OK);
+        rig->device().startSong(*loaded.song);
+        const double seconds = rig == &early ? end.seconds - tick / 2 : end.seconds + lateBy;
+        rig->run(uint64_t(seconds * rig->frameRateHz()));
+        const RowRead read = player.lastRead;
+        rig->device().stopSong(*loaded.song);
+        EXPECT_EQ(rig->device().freeSong(*loaded.song), SND_OK);
+        if (rig == &early) {
+            EXPECT_EQ(read.position, c.positions - 1) << "tempo " << c.tempo;
+            EXPECT_EQ(read.row, 63) << "tempo " << c.tempo;
+        } else {
+            EXPECT_EQ(read.position, 0) << "tempo " << c.tempo;
+            EXPECT_EQ(read.row, 0) << "tempo " << c.tempo;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempos, SongEndOnTheCard,
+                         ::testing::Values(EndCase{40, 3}, EndCase{99, 4}, EndCase{124, 2},
+                                           EndCase{125, 1}, EndCase{150, 2}, EndCase{255, 2}));
 
 } // namespace
 } // namespace gf1::test

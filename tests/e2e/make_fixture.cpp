@@ -4,6 +4,7 @@
 //   tremolo.mod: the same tone with a light tremolo on every row. The master volume reaches
 //   a voice only when the channel's volume changes, which the tremolo does on every tick, so
 //   a volume key is heard within a tick.
+//   short.mod: the tone for one pattern at speed 2, a song of 2.56 s that ends.
 #include "support/ModWriter.h"
 
 #include <cmath>
@@ -44,6 +45,18 @@ std::vector<uint8_t> steadyModule(bool tremolo) {
     return mod.bytes();
 }
 
+std::vector<uint8_t> shortModule() {
+    gf1::test::ModWriter mod(4);
+    gf1::test::ModSampleData tone;
+    tone.data = sineCycle(32, 100);
+    tone.loopStartBytes = 0;
+    tone.loopLengthBytes = 32;
+    mod.sample(1, tone).orders({0});
+    mod.cell(0, 0, 0, 1, PERIOD_C2);
+    mod.cell(0, 0, 1, 0, 0, EFFECT_SPEED, 0x02);
+    return mod.bytes();
+}
+
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -59,7 +72,8 @@ int main(int argc, char** argv) {
     }
     std::string dir = argv[1];
     if (!writeFile(dir + "/steady.mod", steadyModule(false)) ||
-        !writeFile(dir + "/tremolo.mod", steadyModule(true))) {
+        !writeFile(dir + "/tremolo.mod", steadyModule(true)) ||
+        !writeFile(dir + "/short.mod", shortModule())) {
         std::fprintf(stderr, "make_fixture: cannot write into %s\n", dir.c_str());
         return 1;
     }

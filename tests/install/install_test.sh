@@ -22,6 +22,8 @@ for private in audio player song/FileReader.h platform/TerminalConsole.h platfor
         exit 1
     fi
 done
+test -f "$prefix/share/man/man1/gf1play.1"
+test -f "$prefix/share/bash-completion/completions/gf1play"
 
 # Every installed header compiles by itself, from the installed tree alone.
 cxx=${CXX:-c++}

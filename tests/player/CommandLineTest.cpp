@@ -54,25 +54,34 @@ TEST(CommandLine, InfoAgreesWithTheFile) {
                    .finetune = 0x0F,
                    .volume = 33,
                    .loopStartBytes = 10,
-                   .loopLengthBytes = 20});
+                   .loopLengthBytes = 20,
+                   .name = "bass drum"});
     mod.sample(7, {.data = std::vector<uint8_t>(4, 1)});
+    mod.sample(9, {.data = {}, .name = "made in 1992"}); // a message in an empty sample's name
     TempFile file(mod.bytes(), ".mod");
     ProgramRun info = runGf1play({"--info", file.path()});
     ASSERT_EQ(info.status, 0) << info.err;
+    // Three patterns of 64 rows at speed 6, tempo 125, the first row on tick 6: 1158 ticks of 20
+    // ms.
     EXPECT_EQ(info.out.substr(0, info.out.find("sample ")),
-              "format: MOD\ntag: 6CHN\nchannels: 6\nsong length: 3\npatterns: 3\nsamples: 2\n");
+              "file: " + file.path() +
+                  "\ntitle: gf1play fixture\nformat: MOD\ntag: 6CHN\nchannels: 6\nsong length: "
+                  "3\npatterns: 3\nsamples: 2\nduration: 00:23.160\n");
     EXPECT_NE(info.out.find("sample  2: length 100, loop start 10, loop length 20, volume 33, "
-                            "finetune -1, 8-bit, looped\n"),
+                            "finetune -1, 8-bit, looped, \"bass drum\"\n"),
               std::string::npos);
     EXPECT_NE(info.out.find("sample  7: length 4,"), std::string::npos);
+    EXPECT_NE(info.out.find("sample  9: \"made in 1992\"\n"), std::string::npos);
 
     DsmWriter dsm(3, 1);
-    dsm.orders({0, 0}).sample(1, {.data = {1, 2, 3, 4}, .width = 16});
+    dsm.orders({0, 0}).sample(1, {.data = {1, 2, 3, 4}, .width = 16, .name = "snare"});
     TempFile dsmFile(dsm.bytes(), ".DSM");
     ProgramRun dsmInfo = runGf1play({"--info", dsmFile.path()});
     EXPECT_EQ(dsmInfo.out.substr(0, dsmInfo.out.find("sample ")),
-              "format: DSM\nchannels: 3\nsong length: 2\npatterns: 1\nsamples: 1\n");
-    EXPECT_NE(dsmInfo.out.find("16-bit, not looped"), std::string::npos);
+              "file: " + dsmFile.path() +
+                  "\nformat: DSM\nchannels: 3\nsong length: 2\npatterns: 1\nsamples: "
+                  "1\nduration: 00:15.480\n");
+    EXPECT_NE(dsmInfo.out.find("16-bit, not looped, \"snare\"\n"), std::string::npos);
 }
 
 TEST(CommandLine, InfoOnEveryCorpusFile) {

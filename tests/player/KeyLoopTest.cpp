@@ -143,5 +143,72 @@ TEST(KeyLoop, FailedPreparePrintsItsMessageAndPlaysNothing) {
     EXPECT_TRUE(console.lines.empty());
 }
 
+// How each key ends the loop, or the song's own end when none does.
+struct EndingKey {
+    std::vector<int> keys;
+    PlaybackEnd end;
+};
+
+class KeyLoopEnds : public ::testing::TestWithParam<EndingKey> {};
+
+TEST_P(KeyLoopEnds, ByTheKeyOrTheSong) {
+    Loaded loaded = loadMod(ModWriter(4).orders({0, 0, 0}));
+    ScriptedConsole console(GetParam().keys);
+    CardlessDevice device;
+    PlaybackHooks hooks;
+    int passes = 0;
+    // The song ends on the tenth pass unless a key ended the loop first.
+    hooks.songEnded = [&] { return ++passes >= 10; };
+    PlaybackEnd end = PlaybackEnd::Quit;
+    testing::internal::CaptureStdout();
+    runPlayback(device, *loaded.song, console, 0, hooks, &end);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(end, GetParam().end);
+    EXPECT_EQ(device.calls, "prepare(0) start stop free");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyLoopEnds,
+                         ::testing::Values(EndingKey{{'q', '+'}, PlaybackEnd::Quit},
+                                           EndingKey{{27}, PlaybackEnd::Quit},
+                                           EndingKey{{'n'}, PlaybackEnd::Next},
+                                           EndingKey{{'+', 'p'}, PlaybackEnd::Previous},
+                                           EndingKey{{'x'}, PlaybackEnd::SongEnded},
+                                           EndingKey{{}, PlaybackEnd::SongEnded}));
+
+// Space pauses and resumes through the hook; while paused the song's end is not asked for.
+TEST(KeyLoop, SpacePausesAndTheEndWaits) {
+    Loaded loaded = loadMod(ModWriter(4).orders({0}));
+    ScriptedConsole console({' ', 'x', ' ', 'x', ' ', ' '});
+    CardlessDevice device;
+    std::vector<bool> pauses;
+    int endAsked = 0;
+    PlaybackHooks hooks;
+    hooks.pause = [&](bool on) { pauses.push_back(on); };
+    hooks.songEnded = [&] { return ++endAsked > 2; };
+    PlaybackEnd end = PlaybackEnd::Quit;
+    testing::internal::CaptureStdout();
+    runPlayback(device, *loaded.song, console, 0, hooks, &end);
+    testing::internal::GetCapturedStdout();
+    // Paused through passes 1 and 2; asked on 3 and 4; paused on 5; asked again on 6.
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(endAsked, 3);
+    EXPECT_EQ(end, PlaybackEnd::SongEnded);
+}
+
+TEST(KeyLoop, HelpKeysPrintTheKeysAndTheStatusAgain) {
+    for (int key : {'h', '?'}) {
+        LoopRun run = play(200, {key, 'x'});
+        ASSERT_EQ(run.lines.size(), 5u) << char(key);
+        EXPECT_EQ(run.lines[0], "MVOL: 200 SP: 000/003\r");
+        EXPECT_EQ(run.lines[2], KEY_HELP);
+        EXPECT_EQ(run.lines[4], "MVOL: 200 SP: 000/003\r");
+    }
+}
+
+TEST(KeyLoop, LeftArrowStepsDownToZeroAndStays) {
+    LoopRun run = play(64, {'M', 'M', 'K', 'K', 'K'});
+    EXPECT_EQ(run.lines.back(), "MVOL: 064 SP: 000/003\r");
+}
+
 } // namespace
 } // namespace gf1::test

@@ -99,6 +99,7 @@ std::vector<uint8_t> DsmWriter::bytes() const {
     out.insert(out.end(), size_t(patternCount()) * size_t(channels_) * 8, 0xEE);
     for (const DsmSampleData& s : samples_) {
         std::vector<uint8_t> header(32, 0);
+        std::copy_n(s.name.begin(), std::min<size_t>(s.name.size(), 22), header.begin());
         header[22] = uint8_t(s.width);
         header[23] = uint8_t(s.data.size());
         header[24] = uint8_t(s.data.size() >> 8);

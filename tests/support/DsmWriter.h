@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace gf1::test {
@@ -15,8 +16,9 @@ struct DsmSampleData {
     int width = 8; // 16 marks 16-bit data
     int finetune = 0;
     int volume = 64;
-    int loopStart = 0;  // bytes
-    int loopLength = 0; // bytes; above 2 loops
+    int loopStart = 0;     // bytes
+    int loopLength = 0;    // bytes; above 2 loops
+    std::string name = {}; // up to 22 bytes
 };
 
 class DsmWriter {

@@ -89,6 +89,7 @@ std::vector<uint8_t> ModWriter::bytes() const {
     for (size_t k = 0; k < samples_.size(); ++k) {
         const ModSampleData& s = samples_[k];
         size_t at = sampleHeadersOffset + k * 30;
+        std::copy_n(s.name.begin(), std::min<size_t>(s.name.size(), 22), out.begin() + long(at));
         putBigEndian16(out, at + 22, int(s.data.size() / 2));
         out[at + 24] = uint8_t(s.finetune);
         out[at + 25] = uint8_t(s.volume);

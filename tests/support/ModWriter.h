@@ -15,6 +15,7 @@ struct ModSampleData {
     int volume = 64;
     int loopStartBytes = 0;
     int loopLengthBytes = 0; // 0 or 2: no loop
+    std::string name = {};   // up to 22 bytes
 };
 
 class ModWriter {

@@ -1,0 +1,114 @@
+// The level pass renders block by block like --render, but keeps nothing of the frames: the
+// chip's meter sees every sum before the DAC clamps it.
+#include "player/LevelPass.h"
+
+#include "device/gus/GusDevice.h"
+#include "emu/gf1/VolumeLaw.h"
+#include "platform/StopSignals.h"
+#include "platform/hosted/HostedPlatform.h"
+#include "sequencer/PlayState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace gf1 {
+
+namespace {
+
+constexpr int32_t FULL_SCALE = 32767;
+// Headroom left below full scale for what the foresight misses (a ramp, a sum in other phase).
+constexpr double TARGET_DB = -0.2;
+constexpr size_t BLOCK_FRAMES = 4096;
+constexpr int LOUD_CHANNEL_VOLUME = 64;
+
+// The gain a channel of volume index `index` gets on the card: a ramp ends on its top byte, and
+// the driver's ramps go no higher than 0xFC00.
+double gainOfIndex(int index) {
+    const uint32_t word =
+        std::min<uint32_t>(GusDevice::volumeTable[size_t(index)], 0xFC00) & 0xFF00;
+    return double(volumeGain(word >> 4));
+}
+
+// How much of its gain at 255 a loud channel keeps at `volume`, at the worst of the loud channel
+// volumes. The loudest moments of a song come from its loud notes; quiet channels lose more to
+// the rounding down of the scaled volume, which only adds headroom.
+double worstGainRatio(int volume) {
+    double worst = 0;
+    for (int v = LOUD_CHANNEL_VOLUME; v <= 64; ++v)
+        worst = std::max(worst, gainOfIndex(v * volume / FULL_MASTER_VOLUME) / gainOfIndex(v));
+    return worst;
+}
+
+// An upload rewrites each sample's loop as card addresses, and freeing the song does not put
+// them back; the song is uploaded again for the real run, so they are kept here.
+class SampleLoops {
+public:
+    explicit SampleLoops(Song& song) : song_(song) {
+        for (int k = 0; song.samples != nullptr && k < song.sampleCount; ++k) {
+            const Sample& s = song.samples[k];
+            loops_.push_back({s.loopStart, s.loopLength, s.flags});
+        }
+    }
+    ~SampleLoops() {
+        for (size_t k = 0; k < loops_.size(); ++k) {
+            Sample& s = song_.samples[k];
+            s.loopStart = loops_[k].start;
+            s.loopLength = loops_[k].length;
+            s.flags = loops_[k].flags;
+        }
+    }
+    SampleLoops(const SampleLoops&) = delete;
+    SampleLoops& operator=(const SampleLoops&) = delete;
+
+private:
+    struct Loop {
+        uint32_t start, length;
+        uint8_t flags;
+    };
+    Song& song_;
+    std::vector<Loop> loops_;
+};
+
+} // namespace
+
+int masterVolumeFor(int32_t peakAtFull) {
+    const double target = FULL_SCALE * std::pow(10.0, TARGET_DB / 20);
+    if (peakAtFull <= target) return FULL_MASTER_VOLUME;
+    for (int volume = FULL_MASTER_VOLUME - 1; volume > 0; --volume)
+        if (peakAtFull * worstGainRatio(volume) <= target) return volume;
+    return 1;
+}
+
+std::optional<LevelFinding> findLevel(Song& song, const CardConfig& config, int extraVoices,
+                                      double seconds) {
+    Machine machine(config);
+    HostedPlatform hosted(machine);
+    GusDevice device(hosted.platform());
+    PlayState keep(song);
+    SampleLoops loops(song);
+    const int songVolume = song.getMasterVolume();
+    song.setMasterVolume(FULL_MASTER_VOLUME);
+    if (device.prepareSong(song, extraVoices) != SND_OK) {
+        device.freeSong(song);
+        song.setMasterVolume(songVolume);
+        return std::nullopt;
+    }
+    machine.card().chip().meterMix(true);
+    device.startSong(song);
+    const uint64_t total = uint64_t(std::llround(std::max(seconds, 0.0) * machine.frameRateHz()));
+    std::vector<int16_t> block(BLOCK_FRAMES * 2);
+    // A stop signal (installed by the caller) cuts the pass short; the run then ends at once.
+    for (uint64_t done = 0; done < total && !stopRequested();) {
+        const size_t frames = size_t(std::min<uint64_t>(BLOCK_FRAMES, total - done));
+        machine.render(block.data(), frames);
+        done += frames;
+    }
+    device.stopSong(song);
+    device.freeSong(song);
+    song.setMasterVolume(songVolume);
+    const int32_t peak = machine.card().chip().takeMixPeak();
+    return LevelFinding{masterVolumeFor(peak), peak};
+}
+
+} // namespace gf1

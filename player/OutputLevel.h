@@ -1,0 +1,33 @@
+// The level of what reached the output: the loudest sample and how many sat at the DAC's clamp.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace gf1 {
+
+struct OutputLevel {
+    int32_t peak = 0; // the largest magnitude, -32 768 counted as 32 768
+    uint64_t clipped = 0;
+
+    void add(const int16_t* samples, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const int32_t s = samples[i];
+            const int32_t magnitude = s < 0 ? -s : s;
+            if (magnitude > peak) peak = magnitude;
+            if (s == 32767 || s == -32768) ++clipped;
+        }
+    }
+    // Relative to 32 768; silence reads as -inf.
+    double peakDbfs() const { return 20.0 * std::log10(double(peak) / 32768.0); }
+
+    // "peak -0.4 dBFS, 0 clipped samples"
+    void print(std::FILE* out) const {
+        std::fprintf(out, "gf1play: peak %.1f dBFS, %llu clipped samples\n", peakDbfs(),
+                     static_cast<unsigned long long>(clipped));
+    }
+};
+
+} // namespace gf1

@@ -1,0 +1,103 @@
+// The level pass: the start volume it picks keeps a loud song off the card's clamp yet near
+// full scale, it leaves quiet songs alone, and it leaves the song as it found it.
+#include "player/LevelPass.h"
+#include "device/gus/GusDevice.h"
+#include "platform/hosted/HostedPlatform.h"
+#include "player/RenderSong.h"
+#include "support/LoadSong.h"
+#include "support/TempFile.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace gf1::test {
+namespace {
+
+// Four channels of the same full-scale looped square at volume 64, started together: at
+// master volume 255 their sum is far past 16 bits.
+ModWriter loudSong(int amplitude = 127) {
+    ModSampleData square;
+    for (int i = 0; i < 64; ++i)
+        square.data.push_back(uint8_t(int8_t(i < 32 ? amplitude : -amplitude)));
+    square.loopLengthBytes = 64;
+    ModWriter mod(4);
+    mod.sample(1, square).orders({0, 0});
+    for (int channel = 0; channel < 4; ++channel)
+        mod.cell(0, 0, channel, 1, 428);
+    return mod;
+}
+
+// A render of the whole song at `volume` (-1: the pass decides), and what reached the file.
+OutputLevel rendered(Song& song, int volume) {
+    Machine machine;
+    HostedPlatform hosted(machine);
+    GusDevice device(hosted.platform());
+    TempFile out({}, ".wav");
+    OutputLevel level;
+    RenderOptions options;
+    options.outPath = out.path();
+    options.volume = volume;
+    options.level = &level;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(renderSong(device, machine, song, options), 0);
+    testing::internal::GetCapturedStderr();
+    return level;
+}
+
+TEST(LevelPass, VolumeForAPeakFallsAsThePeakGrows) {
+    EXPECT_EQ(masterVolumeFor(0), FULL_MASTER_VOLUME);
+    EXPECT_EQ(masterVolumeFor(30000), FULL_MASTER_VOLUME);
+    EXPECT_LT(masterVolumeFor(32767), FULL_MASTER_VOLUME);
+    int last = FULL_MASTER_VOLUME;
+    for (int32_t peak = 20000; peak < 2000000; peak += peak / 16) {
+        int volume = masterVolumeFor(peak);
+        EXPECT_LE(volume, last) << peak;
+        EXPECT_GE(volume, 1) << peak;
+        last = volume;
+    }
+    EXPECT_LT(masterVolumeFor(4 * 32767), 100);
+}
+
+TEST(LevelPass, LoudSongStartsBelowTheClampNearFullScale) {
+    Loaded loaded = loadMod(loudSong());
+    ASSERT_EQ(loaded.result, SND_OK);
+    std::optional<LevelFinding> level = findLevel(*loaded.song, CardConfig{}, 0, 2.0);
+    ASSERT_TRUE(level);
+    EXPECT_GT(level->peakAtFull, 32767);
+    EXPECT_LT(level->masterVolume, FULL_MASTER_VOLUME);
+    EXPECT_EQ(loaded.song->getMasterVolume(), 255); // the pass put it back
+
+    OutputLevel atFull = rendered(*loaded.song, 255);
+    EXPECT_GT(atFull.clipped, 0u);
+    OutputLevel atDefault = rendered(*loaded.song, -1);
+    EXPECT_EQ(atDefault.clipped, 0u);
+    EXPECT_GE(atDefault.peakDbfs(), -1.5);
+    EXPECT_LT(atDefault.peak, 32767);
+}
+
+// A quiet song keeps master volume 255, and a render after the pass is the render without it:
+// the pass leaves the samples' loops, finetunes and master volume as they were.
+TEST(LevelPass, QuietSongPlaysAsWithoutThePass) {
+    Loaded loaded = loadMod(loudSong(20));
+    ASSERT_EQ(loaded.result, SND_OK);
+    std::optional<LevelFinding> level = findLevel(*loaded.song, CardConfig{}, 0, 2.0);
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->masterVolume, FULL_MASTER_VOLUME);
+    Loaded fresh = loadMod(loudSong(20));
+    for (int k = 0; k < fresh.song->sampleCount; ++k) {
+        const Sample& passed = loaded.song->samples[k];
+        const Sample& untouched = fresh.song->samples[k];
+        EXPECT_EQ(passed.loopStart, untouched.loopStart) << k;
+        EXPECT_EQ(passed.loopLength, untouched.loopLength) << k;
+        EXPECT_EQ(passed.flags, untouched.flags) << k;
+        EXPECT_EQ(passed.cardAddress, 0u) << k;
+    }
+    OutputLevel afterPass = rendered(*loaded.song, 255);
+    OutputLevel without = rendered(*fresh.song, 255);
+    EXPECT_EQ(afterPass.peak, without.peak);
+    EXPECT_GT(afterPass.peak, 0);
+}
+
+} // namespace
+} // namespace gf1::test

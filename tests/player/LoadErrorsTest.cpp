@@ -1,0 +1,178 @@
+// Why a file would not load: the table's message on standard output, the cause on standard error;
+// files known by their content when the name has no known ending.
+#include "player/LoadReport.h"
+#include "support/DsmWriter.h"
+#include "support/ModWriter.h"
+#include "support/RunProgram.h"
+#include "support/TempFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <unistd.h>
+
+namespace gf1::test {
+namespace {
+
+std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
+// A 4-channel MOD of one pattern with samples 1 (40 bytes) and 2 (20 bytes).
+std::vector<uint8_t> smallMod() {
+    ModWriter mod(4);
+    mod.sample(1, {.data = std::vector<uint8_t>(40, 7)});
+    mod.sample(2, {.data = std::vector<uint8_t>(20, 5)});
+    return mod.bytes();
+}
+
+// 2 channels, 3 samples of 16 bytes, one pattern; the sample headers follow at 64+2+1+16.
+std::vector<uint8_t> smallDsm() {
+    DsmWriter dsm(2, 3);
+    for (int k = 1; k <= 3; ++k)
+        dsm.sample(k, {.data = std::vector<uint8_t>(16, uint8_t(k))});
+    return dsm.bytes();
+}
+
+TEST(LoadErrors, EachCauseOnStandardErrorBesideTheTableMessage) {
+    const size_t modPatterns = ModWriter::patternsOffset;
+    const size_t modSamples = modPatterns + 4 * 256;
+    const size_t dsmHeaders = 64 + 2 + 1 + 2 * 8;
+    const size_t dsmPatterns = dsmHeaders + 3 * 32;
+    std::vector<uint8_t> text(2000, 'a');
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* suffix;
+        const char* out;
+        std::string cause;
+    } cases[] = {
+        {"empty MOD", {}, ".mod", "Error reading file\n", "an empty file"},
+        {"empty DSM", {}, ".dsm", "Unknown module format\n", "an empty file"},
+        {"title", cut(smallMod(), 10), ".mod", "Error reading file\n",
+         "cut short at byte 10, in the header"},
+        {"sample header", cut(smallMod(), 500), ".mod", "Error reading file\n",
+         "cut short at byte 500, in the header of sample 17"},
+        {"song length", cut(smallMod(), 950), ".mod", "Error reading file\n",
+         "cut short at byte 950, in the header"},
+        // A tag that can't be read is no known tag: the table's code stays that of the format.
+        {"orders", cut(smallMod(), 1000), ".mod", "Unknown module format\n",
+         "cut short at byte 1000, in the order list"},
+        {"tag", cut(smallMod(), 1082), ".mod", "Unknown module format\n",
+         "cut short at byte 1082, in the header"},
+        {"pattern", cut(smallMod(), modPatterns + 300), ".mod", "Error reading file\n",
+         "cut short at byte " + std::to_string(modPatterns + 300) + ", in pattern 0"},
+        {"sample data", cut(smallMod(), modSamples + 45), ".mod", "Error reading file\n",
+         "cut short at byte " + std::to_string(modSamples + 45) + ", in the data of sample 2"},
+        {"text as MOD", text, ".mod", "Unknown module format\n",
+         "not a MOD or DSM file: no MOD tag at byte 1080"},
+        {"text as DSM", text, ".dsm", "Unknown module format\n",
+         "not a MOD or DSM file: no DSM mark \"DSm\" at byte 0"},
+        {"DSM header", cut(smallDsm(), 40), ".dsm", "Error reading file\n",
+         "cut short at byte 40, in the header"},
+        {"DSM sample header", cut(smallDsm(), dsmHeaders + 40), ".dsm", "Error reading file\n",
+         "cut short at byte " + std::to_string(dsmHeaders + 40) + ", in the header of sample 2"},
+        {"DSM pattern", cut(smallDsm(), dsmPatterns + 10), ".dsm", "Error reading file\n",
+         "cut short at byte " + std::to_string(dsmPatterns + 10) + ", in pattern 0"},
+        {"DSM sample data", cut(smallDsm(), dsmPatterns + 512 + 40), ".dsm", "Error reading file\n",
+         "cut short at byte " + std::to_string(dsmPatterns + 512 + 40) +
+             ", in the data of sample 3"},
+        // No known ending and no known content: nothing on standard output, as before.
+        {"text", text, ".txt", "",
+         "not a MOD or DSM file (no MOD tag at byte 1080, no DSM mark \"DSm\" at byte 0)"},
+    };
+    for (const Case& c : cases) {
+        TempFile file(c.bytes, c.suffix);
+        ProgramRun run = runGf1play({"--info", file.path()});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.out, c.out) << c.what;
+        EXPECT_EQ(run.err, "gf1play: " + file.path() + ": " + c.cause + "\n") << c.what;
+    }
+}
+
+TEST(LoadErrors, MissingFilesAndDirectories) {
+    ProgramRun missing = runGf1play({"--info", "/nonexistent/gf1play/tune.mod"});
+    EXPECT_EQ(missing.out, "File not found\n");
+    EXPECT_EQ(missing.err, "gf1play: /nonexistent/gf1play/tune.mod: no such file\n");
+
+    // A folder exists, so it is never "File not found".
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("gf1play-dir-" + std::to_string(::getpid()) + ".mod");
+    std::filesystem::create_directory(dir);
+    ProgramRun folder = runGf1play({"--info", dir.string()});
+    EXPECT_EQ(folder.out, "Error reading file\n");
+    EXPECT_EQ(folder.err, "gf1play: " + dir.string() + ": a directory, not a module file\n");
+    std::filesystem::remove(dir);
+}
+
+TEST(LoadErrors, PermissionDeniedIsAReadErrorNotAMissingFile) {
+    FileFacts exists{.statError = 0, .directory = false, .bytes = 1084};
+    LoadFailure denied{.systemError = EACCES};
+    EXPECT_EQ(shownCode(exists, SND_ERR_FILE_NOT_FOUND), SND_ERR_READ);
+    EXPECT_EQ(loadCause(exists, SongKind::Mod, SND_ERR_FILE_NOT_FOUND, denied),
+              "permission denied");
+    FileFacts gone{.statError = ENOENT};
+    EXPECT_EQ(shownCode(gone, SND_ERR_FILE_NOT_FOUND), SND_ERR_FILE_NOT_FOUND);
+
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    TempFile file(smallMod(), ".mod");
+    std::filesystem::permissions(file.path(), std::filesystem::perms::none);
+    ProgramRun run = runGf1play({"--info", file.path()});
+    EXPECT_EQ(run.out, "Error reading file\n");
+    EXPECT_EQ(run.err, "gf1play: " + file.path() + ": permission denied\n");
+}
+
+TEST(ContentDetection, ANameOfNoKnownEndingIsKnownByItsContent) {
+    TempFile mod(smallMod(), ".bin");
+    TempFile dsm(smallDsm(), ".data");
+    TempFile named(smallMod(), "");
+    EXPECT_EQ(songKindByContent(mod.path()), SongKind::Mod);
+    EXPECT_EQ(songKindByContent(dsm.path()), SongKind::Dsm);
+    EXPECT_EQ(songKindForFile(named.path()), SongKind::Mod);
+
+    ProgramRun modInfo = runGf1play({"--info", mod.path()});
+    EXPECT_EQ(modInfo.status, 0) << modInfo.err;
+    EXPECT_NE(modInfo.out.find("format: MOD\ntag: M.K.\n"), std::string::npos);
+    ProgramRun dsmInfo = runGf1play({"--info", dsm.path()});
+    EXPECT_EQ(dsmInfo.status, 0) << dsmInfo.err;
+    EXPECT_NE(dsmInfo.out.find("format: DSM\n"), std::string::npos);
+
+    // The name's ending still decides when it is mod or dsm.
+    TempFile modNamedDsm(smallMod(), ".dsm");
+    EXPECT_EQ(songKindForFile(modNamedDsm.path()), SongKind::Dsm);
+    EXPECT_EQ(runGf1play({"--info", modNamedDsm.path()}).out, "Unknown module format\n");
+
+    // A MOD tag anywhere but at 1080, or a DSM mark not at 0, is not enough.
+    std::vector<uint8_t> shifted = smallMod();
+    shifted.erase(shifted.begin());
+    TempFile near(shifted, ".bin");
+    EXPECT_EQ(songKindByContent(near.path()), SongKind::None);
+    std::vector<uint8_t> late = smallDsm();
+    late.insert(late.begin(), ' ');
+    TempFile lateMark(late, ".bin");
+    EXPECT_EQ(songKindByContent(lateMark.path()), SongKind::None);
+    EXPECT_EQ(songKindByContent("/nonexistent/gf1play.bin"), SongKind::None);
+}
+
+TEST(LoadErrors, SeveralFilesOneFailingStillInspectsTheOthers) {
+    TempFile good(smallMod(), ".mod");
+    TempFile bad(cut(smallMod(), 500), ".mod");
+    ProgramRun run = runGf1play({"--info", good.path(), bad.path(), good.path()});
+    EXPECT_EQ(run.status, 1);
+    size_t first = run.out.find("file: " + good.path());
+    size_t second = run.out.find("file: " + good.path(), first + 1);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(second, std::string::npos);
+    EXPECT_NE(run.out.find("Error reading file\n"), std::string::npos);
+    EXPECT_NE(run.err.find(bad.path() + ": cut short at byte 500"), std::string::npos);
+
+    ProgramRun rows = runGf1play({"--rows", "--ticks", "7", good.path(), good.path()});
+    EXPECT_EQ(rows.status, 0);
+    EXPECT_EQ(rows.out, "file: " + good.path() + "\n6 0 0 0 6 125\nend 7 0.140\n\nfile: " +
+                            good.path() + "\n6 0 0 0 6 125\nend 7 0.140\n");
+}
+
+} // namespace
+} // namespace gf1::test

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The man page renders without a warning and holds its sections; every option that --help lists
+# is in the man page and in the bash completion, so the three can't drift apart.
+set -euo pipefail
+gf1play=$1 source_dir=$2
+page="$source_dir/player/gf1play.1"
+completion="$source_dir/player/gf1play.bash"
+command -v man >/dev/null || { echo "man is not installed"; exit 77; }
+
+warnings=$(MANWIDTH=80 man -l --warnings=all "$page" 2>&1 >/dev/null)
+[ -z "$warnings" ] || { echo "man page warnings: $warnings"; exit 1; }
+text=$(MANWIDTH=80 man -l "$page" 2>/dev/null | col -b)
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS ENVIRONMENT "EXIT STATUS" EXAMPLES; do
+    grep -q "^$section" <<<"$text" || { echo "man page: no $section section"; exit 1; }
+done
+grep -q ULTRASND <<<"$text" || { echo "man page: ULTRASND missing"; exit 1; }
+
+bash -n "$completion"
+options=$("$gf1play" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u)
+[ -n "$options" ] || { echo "no options in --help"; exit 1; }
+for option in $options; do
+    grep -qF -- "$option" <<<"$text" || { echo "man page: $option missing"; exit 1; }
+    grep -qF -- "$option" "$completion" || { echo "completion: $option missing"; exit 1; }
+done
+
+# The completion offers the card's fixed values after their option.
+result=$(bash -c 'source "$1"; COMP_WORDS=(gf1play --card-memory 5); COMP_CWORD=2; _gf1play; echo "${COMPREPLY[*]}"' _ "$completion")
+[ "$result" = 512 ] || { echo "completion after --card-memory 5: '$result'"; exit 1; }
+echo "man page and completion agree with --help"
