@@ -71,6 +71,7 @@ public:
     void installInterrupt();
     void restoreInterrupt();
     void startTimer();
+    void restartTimer(); // the timer in use counts its whole period from now
     void serviceVoiceInterrupts();
     static constexpr int32_t MIN_TEMPO = 32;
     static constexpr int32_t MAX_TEMPO = 255;

@@ -96,7 +96,8 @@ void GusDevice::serviceInterrupt() {
             auto off = interruptsOff();
             Player::tick();
             updateVoices();
-            if (player.tempoChanged != 0) {
+            const bool tempoChanged = player.tempoChanged != 0;
+            if (tempoChanged) {
                 programTimerFor(player.tempo);
                 player.tempoChanged = 0;
             }
@@ -104,6 +105,9 @@ void GusDevice::serviceInterrupt() {
             // Writing 0 then the enable value to timer control acknowledges and re-arms the timer.
             gf1Write8(0x45, 0);
             out8(dataHighPort, timerEnable);
+            // A counter takes a new count only at its next overflow, and the timer taking over
+            // may be anywhere in its count: restarted, it counts the new period from now.
+            if (tempoChanged) restartTimer();
         }
         if ((status & 0x60) != 0) serviceVoiceInterrupts(); // bit 5 wavetable, bit 6 ramp
     }
@@ -135,6 +139,13 @@ void GusDevice::startTimer() {
     gf1Write8(0x45, timerEnable); // timer control
     out8(timerControlPort, 4);
     out8(timerDataPort, 3); // both timers run from here
+}
+
+void GusDevice::restartTimer() {
+    // Timer command: the timer in use stopped (it then holds its count), then both running.
+    out8(timerControlPort, 4);
+    out8(timerDataPort, timerEnable == 4 ? 0x02 : 0x01);
+    out8(timerDataPort, 3);
 }
 
 void GusDevice::startSong(Song& song) {
