@@ -32,7 +32,10 @@ public:
 
     // Register access forms. None of them brackets the interrupt flag: a caller that must not be
     // interrupted between a select and its data access brackets the whole sequence.
-    void selectVoice(int32_t voice) { out8(voiceSelectPort, uint8_t(voice)); }
+    void selectVoice(int32_t voice) {
+        selectedVoice_ = uint32_t(voice) & 0x1F;
+        out8(voiceSelectPort, uint8_t(voice));
+    }
     void gf1Write8(uint8_t reg, uint8_t value) {
         out8(registerSelectPort, reg);
         out8(dataHighPort, value);
@@ -93,6 +96,8 @@ public:
     void haltRamp();
     void rampVolume(int32_t index, uint8_t mode);
     void setPan(uint8_t pan);
+    // Writes the exact target volume of each voice whose ramp has ended short of it.
+    void settleRamps();
     static const std::array<uint16_t, 65> volumeTable;
 
     // The per-tick transfer of the channels to their voices (GusUpdate.cpp).
@@ -129,6 +134,11 @@ private:
     void programTimerFor(int32_t tempo);
 
     Platform platform_;
+    uint32_t selectedVoice_ = 0;
+    // Voices whose last ramp may end off its target (the card ramps to a 16th of the table's
+    // value and stops a step short), and the exact volume each is to hold.
+    uint32_t settling_ = 0;
+    std::array<uint16_t, 32> rampTarget_{};
 };
 
 // The device whose serviceInterrupt the interrupt entry calls; set by open.

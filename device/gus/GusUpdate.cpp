@@ -18,6 +18,7 @@ uint8_t GusDevice::scaledVolume(const Channel& channel) const {
 }
 
 void GusDevice::updateVoices() {
+    settleRamps(); // the ramps of the last tick have ended by now
     for (int32_t n = 0; n < player.channelCount && n < MAX_CHANNELS; ++n) {
         Channel& channel = player.channels[n];
         selectVoice(n);

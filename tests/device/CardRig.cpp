@@ -72,6 +72,10 @@ uint8_t CardRig::picMask(uint16_t dataPort) const {
     return dataPort == 0xA1 ? pics.slave().mask() : pics.master().mask();
 }
 
+const Voice& CardRig::cardVoice(uint32_t voice) const {
+    return machine_->machine.card().chip().voice(voice);
+}
+
 uint32_t CardRig::activeVoices() const {
     return machine_->machine.card().chip().activeVoices();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "device/gus/GusDevice.h"
+#include "emu/gf1/Voice.h"
 #include "platform/Environment.h"
 #include "platform/TracingPortIo.h"
 
@@ -77,6 +78,8 @@ public:
     InterruptRoutine vectorRoutine(uint8_t vector) const;
     // The byte the machine's interrupt controllers hold as mask (0x21 or 0xA1).
     uint8_t picMask(uint16_t dataPort) const;
+    // A voice as the card holds it (volume, ramp, position), without a port access.
+    const Voice& cardVoice(uint32_t voice) const;
     // The active-voice count the card runs with.
     uint32_t activeVoices() const;
 

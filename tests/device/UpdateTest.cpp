@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 namespace gf1::test {
@@ -302,6 +303,32 @@ TEST(UpdateOnTheCard, FadeEndInterruptStartsTheWaitingNote) {
     EXPECT_TRUE(reportRead);
     rig.device().stopSong(*loaded.song);
     rig.device().freeSong(*loaded.song);
+}
+
+// A ramp lands on its target: one looped note at volume 64 or 48, reached from silence, from 32
+// and from 16, settles at exactly the table's value (the card ramps only to a 16th of it, and
+// stops at the last step before the end).
+TEST(UpdateOnTheCard, VolumeSettlesOnTheTableValueWhateverItCameFrom) {
+    for (int target : {64, 48}) {
+        for (int from : {-1, 32, 16}) { // -1: the note starts at the target from silence
+            CardRig rig;
+            ModWriter writer = toneSong();
+            writer.cell(0, 0, 0, 1, 428, 0xC, from >= 0 ? from : target);
+            if (from >= 0) writer.cell(0, 1, 0, 0, 0, 0xC, target);
+            Loaded loaded = mustLoad(writer);
+            ASSERT_EQ(rig.device().prepareSong(*loaded.song, 0), SND_OK);
+            rig.device().startSong(*loaded.song);
+            rig.run(uint64_t(rig.frameRateHz() / 50 * 16)); // rows 0 and 1 and some ticks after
+            const uint32_t volume = rig.cardVoice(0).volume;
+            const uint32_t expected = GusDevice::volumeTable[size_t(target)] >> 4;
+            std::printf("volume %d from %s: 0x%03X (table 0x%03X)\n", target,
+                        from < 0 ? "silence" : std::to_string(from).c_str(), volume, expected);
+            EXPECT_EQ(volume, expected) << target << " from " << from;
+            EXPECT_FALSE(rig.cardVoice(0).ramping()) << target << " from " << from;
+            rig.device().stopSong(*loaded.song);
+            rig.device().freeSong(*loaded.song);
+        }
+    }
 }
 
 } // namespace
