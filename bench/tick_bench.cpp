@@ -69,7 +69,7 @@ private:
 double measure(int channels, int speed, long ticks) {
     BusySong song(channels);
     if (song.load() != SND_OK) return -1.0;
-    song.play();
+    Player::play(song);
     player.speed = speed;
     for (int k = 0; k < 10'000; ++k) // warm up
         Player::tick();

@@ -5,6 +5,7 @@
 #include "sequencer/Relaxed.h"
 #include "song/PatternCell.h"
 #include "song/Sample.h"
+#include "song/Song.h"
 
 #include <cstdint>
 
@@ -19,6 +20,13 @@ struct RowRead {
 };
 
 struct Player {
+    // Binds the song: tempo 125, speed 6, row 0, position 0, channels reset. `by` is whoever ticks
+    // it and is asked to let go when the song stops or goes away; none: the caller ticks it.
+    // A song bound before is let go first. The song must stay alive until released.
+    static void play(Song& song, SongPlayback* by = nullptr);
+    // Unbinds the song if it is the bound one (the tick then does nothing); the Player's other
+    // state stays until the next play. Marks the song as not playing.
+    static void release(Song& song);
     // One tick of the bound song: row reading every `speed` ticks, tick effects every tick.
     static void tick();
 
@@ -42,6 +50,7 @@ struct Player {
     int32_t effectSet;
     int32_t tempoChanged;
     RowRead lastRead;
+    Song* song; // the bound song; none: the tick does nothing
 
 private:
     void readRow();

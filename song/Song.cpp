@@ -19,14 +19,29 @@ Song::Song(const Song& other) {
 
 Song& Song::operator=(const Song& other) {
     if (this == &other) return *this; // release() would free what we are about to copy
+    stop();                           // the Player must not read patterns that are about to go
     release();
     copyFrom(other);
     return *this;
 }
 
 Song::~Song() {
+    stop();
     release();
     closeFile(); // a song that was never loaded still holds its file
+}
+
+void Song::stop() {
+    SongPlayback* by = playback;
+    if (by != nullptr) by->releaseSong(*this); // clears playback and playing
+    playback = nullptr;
+    playing = 0;
+}
+
+void Song::setMasterVolume(int volume) {
+    if (volume < 0 || volume > 255) return;
+    masterVolume = volume;
+    if (playback != nullptr) playback->masterVolumeChanged(*this);
 }
 
 void Song::closeFile() {
@@ -83,7 +98,8 @@ void Song::copyFrom(const Song& other) {
     songLength = other.songLength;
     masterVolume = other.masterVolume;
     effectSet = other.effectSet;
-    playing = other.playing;
+    playing = 0; // a copy is not what the Player is bound to
+    playback = nullptr;
     std::memcpy(orders, other.orders, sizeof orders);
     std::memcpy(pans, other.pans, sizeof pans);
 

@@ -10,6 +10,22 @@
 
 namespace gf1 {
 
+class Song;
+
+// Whoever plays a song: the sequencer alone, or a device whose interrupt ticks it. The song tells
+// it of a new master volume, and asks it to let go before the song's data change or go away.
+class SongPlayback {
+public:
+    virtual void releaseSong(Song& song) = 0;
+    virtual void masterVolumeChanged(const Song& song) = 0;
+
+protected:
+    ~SongPlayback() = default;
+};
+
+// A module in memory. Copies are independent and never playing; a song that is overwritten or
+// destroyed while it plays is stopped first. Load once; play through a device (or
+// Player::play) only after a successful load.
 class Song {
 public:
     explicit Song(const char* fileName);
@@ -22,8 +38,7 @@ public:
     int getMasterVolume() const { return masterVolume; }
     void setMasterVolume(int volume);
 
-    // Bind the song to the sequencer and release it again (the sequencer defines these).
-    void play();
+    // Stops the song wherever it plays (Player::play binds it); nothing when it doesn't play.
     void stop();
 
     Sample* samples = nullptr;
@@ -38,6 +53,7 @@ public:
     int32_t masterVolume = 0;
     int32_t effectSet = 0;
     int32_t playing = 0;
+    SongPlayback* playback = nullptr; // set while playing, by whoever plays it
     uint8_t orders[MAX_ORDERS] = {};
     uint8_t pans[MAX_CHANNELS] = {};
 

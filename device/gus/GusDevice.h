@@ -12,7 +12,11 @@
 
 namespace gf1 {
 
-class GusDevice : public SoundDevice {
+// Open (or prepareSong) before anything else; operations on a closed device touch no port and
+// report SND_ERR_NO_CARD or do nothing. freeSong takes only the song prepared last, once.
+// playSample needs an uploaded sample and a voice taken from the bitmap. Foreground calls come
+// from one thread; the interrupt entry alone calls serviceInterrupt.
+class GusDevice : public SoundDevice, private SongPlayback {
 public:
     // Remembers the platform; touches no hardware.
     explicit GusDevice(const Platform& platform);
@@ -131,10 +135,22 @@ private:
     uint8_t in8(uint32_t port) { return platform_.ports.in8(uint16_t(port)); }
     InterruptsOff interruptsOff() { return InterruptsOff(platform_.interrupts); }
     uint8_t scaledVolume(const Channel& channel) const;
+    // SongPlayback: a song playing here that goes away or changes its master volume.
+    void releaseSong(Song& song) override;
+    void masterVolumeChanged(const Song& song) override;
     void programTimerFor(int32_t tempo);
+    // The card block a sample holds, if it is one that this heap handed out and that is not
+    // free: inside the measured memory and one bank, apart from every free block.
+    bool holdsBlock(uint32_t address, uint32_t size);
+    // Loop offsets from the sample's start again, as loaded, from the card addresses an upload
+    // turned them into.
+    static void restoreLoopOffsets(Sample& sample);
 
     Platform platform_;
     uint32_t selectedVoice_ = 0;
+    uint32_t dramBytes_ = 0;             // the measured card memory of this open
+    const Song* preparedSong_ = nullptr; // the song whose samples this heap holds
+    Song* playingSong_ = nullptr;        // bound to the Player by startSong
     // Voices whose last ramp may end off its target (the card ramps to a 16th of the table's
     // value and stops a step short), and the exact volume each is to hold.
     uint32_t settling_ = 0;

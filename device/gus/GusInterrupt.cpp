@@ -54,6 +54,8 @@ void GusDevice::installInterrupt() {
     oldVector = platform_.vectors.getVector(vector);
     platform_.vectors.setVector(vector, FarPointer{&interruptEntry, 0});
 
+    // The mask is read, changed and written back: an interrupt in between would lose its change.
+    auto off = interruptsOff();
     auto unmask = [this](const IrqRow& row) {
         out8(row.picDataPort, uint8_t(in8(row.picDataPort) & row.picMask));
         out8(row.picCommandPort, row.eoiCommand);
@@ -65,8 +67,10 @@ void GusDevice::installInterrupt() {
 void GusDevice::restoreInterrupt() {
     if (irqLine == 0) return;
     // Line 2 is also the cascade: leaving it unmasked keeps the second controller reachable.
-    if (irqLine != 2)
+    if (irqLine != 2) {
+        auto off = interruptsOff(); // read-modify-write of the mask
         out8(irqRow->picDataPort, uint8_t(in8(irqRow->picDataPort) | uint8_t(~irqRow->picMask)));
+    }
     platform_.vectors.setVector(vectorOf(irqLine), oldVector);
 }
 
@@ -149,10 +153,13 @@ void GusDevice::restartTimer() {
 }
 
 void GusDevice::startSong(Song& song) {
+    if (initialized == 0) return; // no card set up: nothing to tick it
     {
         // A fade begun before may still end in an interrupt that reads the channels play resets.
         auto off = interruptsOff();
-        song.play();
+        if (playingSong_ != nullptr && playingSong_ != &song) stopSong(*playingSong_);
+        Player::play(song, this);
+        playingSong_ = &song;
         // The song's own tempo, not the one the last song ended at.
         programTimerFor(player.tempo);
     }
@@ -160,14 +167,26 @@ void GusDevice::startSong(Song& song) {
 }
 
 void GusDevice::stopSong(Song& song) {
-    {
-        auto off = interruptsOff();
-        gf1Write8(0x45, 0); // timer control: off
-        // A fade that ends after the song is freed must not start a note from freed memory.
-        for (Channel& channel : player.channels)
-            channel.trigger = 0;
+    if (initialized == 0) return; // shutdown has stopped whatever played here
+    auto off = interruptsOff();
+    gf1Write8(0x45, 0); // timer control: off
+    // A fade that ends after the song is freed must not start a note from freed memory.
+    for (Channel& channel : player.channels)
+        channel.trigger = 0;
+    if (playingSong_ == &song || song.playback == this) {
+        playingSong_ = nullptr;
+        Player::release(song);
     }
-    song.stop();
+}
+
+void GusDevice::releaseSong(Song& song) {
+    stopSong(song);
+    // A song stopped by its own destruction after the device closed: just let go.
+    if (song.playback == this) Player::release(song);
+}
+
+void GusDevice::masterVolumeChanged(const Song& song) {
+    if (playingSong_ == &song) player.masterVolume = song.masterVolume;
 }
 
 } // namespace gf1

@@ -367,7 +367,7 @@ TEST(VoiceReports, RetriggerOnlyTheFirstRampReportOfAVoice) {
     });
     Loaded loaded = mustLoad(toneSong());
     ASSERT_EQ(rig.device().prepareSong(*loaded.song, 0), SND_OK);
-    loaded.song->play();
+    Player::play(*loaded.song);
     player.channels[3].trigger = 1;
     player.channels[3].outPeriod = 428;
     player.channels[5].trigger = 1;

@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         loaded = mustLoad(toneSong());
         ASSERT_EQ(rig.device().prepareSong(*loaded.song, 0), SND_OK);
-        loaded.song->play();
+        Player::play(*loaded.song);
         sample = &loaded.song->samples[0];
         rig.trace().clear();
     }
@@ -236,6 +236,8 @@ TEST_F(Update, PlaySampleOnAFreeVoice) {
     sample->period = 214;
     sample->volume = 32;
     player.masterVolume = 10; // not applied to single samples
+    for (int voice = rig.device().allocVoice(); voice != 9; voice = rig.device().allocVoice())
+        ASSERT_GE(voice, 0); // voice 9 taken from the bitmap, as a client would
     rig.device().playSample(9, 0x17, *sample);
     auto accesses = rig.trace().take();
     for (const PortAccess& a : accesses)
