@@ -89,6 +89,18 @@ public:
     SoundError dramAlloc(uint32_t size, uint32_t& address);
     SoundError dramFree(uint32_t size, uint32_t address);
     void initDramHeap();
+    // Visits the free list in address order, each block's address, size and back link; the
+    // visitor returns false to stop. False when the list does not end within the most blocks a
+    // card can hold (memory that doesn't read back what was written, or wraps).
+    template <class Visit> bool walkFreeList(Visit&& visit) {
+        uint32_t walked = 0;
+        for (uint32_t at = dramHead; at != 0; at = dramPeek32(at)) {
+            if (++walked > MAX_FREE_BLOCKS) return false;
+            if (!visit(at, dramPeek32(at + 8), dramPeek32(at + 4))) return true;
+        }
+        return true;
+    }
+    static constexpr uint32_t MAX_FREE_BLOCKS = 0x100000 / 32; // one per granule of 1 MB
 
     // Voice control on the selected voice (GusVoice.cpp).
     void buildFrequencyTable();

@@ -23,8 +23,7 @@ constexpr uint32_t rounded(uint32_t bytes) {
 
 // The card addresses 24 bits; anything larger can never fit and would overflow the rounding.
 constexpr uint32_t LARGEST_REQUEST = 0x1000000;
-// One block per granule of the largest card at most: a longer walk is going round in a circle.
-constexpr uint32_t MAX_BLOCKS = 0x100000 / 32;
+constexpr uint32_t MAX_BLOCKS = GusDevice::MAX_FREE_BLOCKS; // a longer walk goes in a circle
 
 } // namespace
 
@@ -157,11 +156,12 @@ bool GusDevice::holdsBlock(uint32_t address, uint32_t size) {
     if (address < dramBase || (address & 31) != 0 || address + length > dramBytes_ ||
         address / BANK_BYTES != (address + length - 1) / BANK_BYTES)
         return false;
-    uint32_t walked = 0;
-    for (uint32_t cur = dramHead; cur != 0 && walked <= MAX_BLOCKS;
-         cur = dramPeek32(cur + NEXT), ++walked)
-        if (address < cur + dramPeek32(cur + SIZE) && cur < address + length) return false;
-    return true;
+    bool apart = true;
+    const bool ends = walkFreeList([&](uint32_t block, uint32_t blockSize, uint32_t) {
+        apart = !(address < block + blockSize && block < address + length);
+        return apart;
+    });
+    return ends && apart;
 }
 
 void GusDevice::restoreLoopOffsets(Sample& sample) {
