@@ -43,6 +43,7 @@ void Player::readRow() {
     lastRead = {lastRead.count + 1, nextPosition, nextRow, loopCount};
 
     const uint8_t* cells = patterns[orders[nextPosition]] + nextRow * channelCount * 4;
+    loopEndRead = 0;
     // Channel by channel, so a lower channel's jump, break or loop is in force for the next one.
     for (int i = 0; i < channelCount; ++i) {
         const uint8_t* c = cells + i * 4;

@@ -38,6 +38,7 @@ struct Player {
     Relaxed<int32_t> position; // written by the foreground's arrow keys
     int32_t loopCount;
     int32_t loopRow;
+    int32_t loopEndRead; // a loop end of the row being read has counted already
     int32_t channelCount;
     Relaxed<int32_t> songLength; // shown by the foreground's status line
     int32_t sampleCount;
