@@ -63,6 +63,10 @@ void CardRig::setCardByte(uint32_t address, uint8_t value) {
     machine_->machine.card().chip().memory().write(address, value);
 }
 
+void CardRig::setMemoryWraps(bool wraps) {
+    machine_->machine.card().chip().memory().setWrapping(wraps);
+}
+
 InterruptRoutine CardRig::vectorRoutine(uint8_t vector) const {
     return machine_->machine.getVector(vector).routine;
 }

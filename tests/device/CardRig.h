@@ -74,6 +74,8 @@ public:
     // The card's memory as the card holds it, without a port access.
     uint8_t cardByte(uint32_t address) const;
     void setCardByte(uint32_t address, uint8_t value);
+    // Makes the card's upper addresses wrap onto its fitted memory (a board that aliases).
+    void setMemoryWraps(bool wraps);
     // The routine standing on a vector of the machine.
     InterruptRoutine vectorRoutine(uint8_t vector) const;
     // The byte the machine's interrupt controllers hold as mask (0x21 or 0xA1).
