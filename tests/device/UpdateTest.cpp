@@ -181,6 +181,14 @@ TEST_F(Update, SampleOffsetPastTheEndStaysInside) {
     Lines tail = describe(std::vector<RegisterWrite>(writes.end() - 8, writes.end()));
     EXPECT_EQ(tail, startWrites(0, *sample, sample->loopStart));
 
+    // Exactly at the end of a sample looped to its end: the loop start, not the end address.
+    ASSERT_EQ(sample->loopLength, sample->cardAddress + sample->length);
+    note(0).sampleOffset = int32_t(sample->length);
+    writes = ofVoice(update(), 0);
+    ASSERT_GE(writes.size(), 8u);
+    tail = describe(std::vector<RegisterWrite>(writes.end() - 8, writes.end()));
+    EXPECT_EQ(tail, startWrites(0, *sample, sample->loopStart));
+
     Sample once;
     once.data = new uint8_t[64]();
     once.length = 64;
