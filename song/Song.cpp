@@ -53,12 +53,16 @@ SoundError Song::readSampleData() {
     for (int k = 0; k < sampleCount; ++k) {
         Sample& sample = samples[k];
         if (sample.length == 0) continue;
-        sample.data = new (std::nothrow) uint8_t[sample.length];
+        sample.data = allocateSampleData(sample.length);
         // Going on would read the next sample's data from this one's place.
         if (sample.data == nullptr) return SND_ERR_NO_MEMORY;
         if (!readExactly(file, sample.data, sample.length)) return SND_ERR_READ;
     }
     return SND_OK;
+}
+
+uint8_t* Song::allocateSampleData(uint32_t bytes) {
+    return new (std::nothrow) uint8_t[bytes];
 }
 
 void Song::countPatterns() {

@@ -65,6 +65,9 @@ protected:
     void closeFile();
     // The sample data after the patterns, sample 1 first, each `length` bytes.
     SoundError readSampleData();
+    // Where a sample's data go; nullptr when there is no memory. A seam for tests of the
+    // failure: the default allocates with new (nothrow).
+    virtual uint8_t* allocateSampleData(uint32_t bytes);
 };
 
 } // namespace gf1

@@ -58,6 +58,11 @@ public:
     // 617 400 / N frames per second (section 3).
     double frameRateHz() const { return 617400.0 / activeVoices(); }
 
+    // A chip that never consumes the reports of these voices (bit n: voice n): reading 0x8F
+    // presents the report again and again, and the status bits stay. For testing how a driver
+    // copes with a card that will not go quiet.
+    void holdReports(uint32_t voiceMask) { heldReports_ = voiceMask; }
+
     // Direct views for tests and benchmarks; the driver sees only the ports.
     const Voice& voice(uint32_t index) const { return voices_[index]; }
     Voice& voice(uint32_t index) { return voices_[index]; }
@@ -108,6 +113,7 @@ private:
     uint8_t lastReportVoice_ = 0;
     uint32_t wavePending_ = 0; // bit n: voice n's wave IRQ (bit 7 of 0x80)
     uint32_t rampPending_ = 0; // bit n: voice n's ramp IRQ (bit 7 of 0x8D)
+    uint32_t heldReports_ = 0; // reports that reading does not consume
     uint64_t ticks_ = 0;
 };
 

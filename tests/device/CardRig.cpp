@@ -67,6 +67,10 @@ void CardRig::setMemoryWraps(bool wraps) {
     machine_->machine.card().chip().memory().setWrapping(wraps);
 }
 
+void CardRig::holdVoiceReports(uint32_t voiceMask) {
+    machine_->machine.card().chip().holdReports(voiceMask);
+}
+
 InterruptRoutine CardRig::vectorRoutine(uint8_t vector) const {
     return machine_->machine.getVector(vector).routine;
 }

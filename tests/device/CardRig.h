@@ -76,6 +76,9 @@ public:
     void setCardByte(uint32_t address, uint8_t value);
     // Makes the card's upper addresses wrap onto its fitted memory (a board that aliases).
     void setMemoryWraps(bool wraps);
+    // Makes the card keep presenting these voices' IRQ reports (bit n: voice n) however often
+    // they are read.
+    void holdVoiceReports(uint32_t voiceMask);
     // The routine standing on a vector of the machine.
     InterruptRoutine vectorRoutine(uint8_t vector) const;
     // The byte the machine's interrupt controllers hold as mask (0x21 or 0xA1).

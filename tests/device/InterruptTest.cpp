@@ -409,6 +409,31 @@ TEST(VoiceReports, AtMostSixtyFourInOneService) {
     EXPECT_EQ(script->reads, 64);
 }
 
+// A card whose voice report never goes (its status never reads 0): the service gives up after
+// 256 status reads of 64 report reads at most, and returns; the machine goes on.
+TEST(VoiceReports, ACardThatNeverGoesQuietIsLeftAfter256Passes) {
+    CardRig rig;
+    ASSERT_EQ(rig.device().open(4, 0), SND_OK);
+    rig.holdVoiceReports(1u << 5);
+    {
+        InterruptsOff off(rig.interrupts());
+        rig.device().selectVoice(5);
+        rig.device().rampVolume(64, 0x20); // up from 0, with its ramp-end interrupt
+    }
+    rig.trace().clear();
+    rig.run(2000); // the ramp ends within a few dozen frames
+    const auto accesses = rig.trace().take();
+    size_t statusReads = 0, reportReads = 0;
+    for (size_t i = 0; i < accesses.size(); ++i) {
+        const PortAccess& a = accesses[i];
+        if (a.direction == PortDirection::in && a.port == 0x226) ++statusReads;
+        if (a.direction == PortDirection::out && a.port == 0x323 && a.value == 0x8F) ++reportReads;
+    }
+    EXPECT_EQ(statusReads, 256u);
+    EXPECT_EQ(reportReads, 256u * 64u);
+    EXPECT_EQ(rig.frame(), 2000u);
+}
+
 TEST(Lifecycle, InterruptEntryIgnoresAnEmptyDevice) {
     CardRig rig;
     ASSERT_EQ(rig.device().open(4, 0), SND_OK);

@@ -275,6 +275,17 @@ TEST(ClosedDevice, TouchesNoPort) {
     EXPECT_EQ(rig.trace().size(), 0u);
 }
 
+// A device that never opened has no voices: nothing to hand out, nothing taken.
+TEST(ClosedDevice, AllocVoiceOnAFreshDevice) {
+    CardRig rig;
+    EXPECT_EQ(rig.device().allocVoice(), -1);
+    EXPECT_EQ(rig.device().voiceMap, 0u);
+    rig.device().releaseVoice(~0u);
+    rig.device().resetVoices();
+    EXPECT_EQ(rig.device().voiceMap, 0u);
+    EXPECT_EQ(rig.trace().size(), 0u);
+}
+
 TEST(OpenCounts, RefusedBeforeAnythingIsWritten) {
     const std::pair<int32_t, int32_t> cases[] = {{-1, 0},
                                                  {0, -1},
