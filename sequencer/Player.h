@@ -19,6 +19,8 @@ struct RowRead {
     int32_t loopCount; // before the row's own effects ran
 };
 
+// The one playback state. A song is bound with play before tick does anything; the tick runs on
+// one thread at a time (the interrupt); the foreground writes only the Relaxed fields.
 struct Player {
     // Binds the song: tempo 125, speed 6, row 0, position 0, channels reset. `by` is whoever ticks
     // it and is asked to let go when the song stops or goes away; none: the caller ticks it.
