@@ -74,7 +74,7 @@ void BM_PlayerTick(benchmark::State& state) {
         state.SkipWithError("the song could not be built");
         return;
     }
-    song.play();
+    Player::play(song);
     player.speed = int32_t(state.range(1));
     for (int k = 0; k < 10'000; ++k) // through the first patterns, as a song in mid-play
         Player::tick();

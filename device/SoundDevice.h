@@ -19,6 +19,9 @@ struct IrqRow {
     uint8_t picDataPort;    // 0x21 or 0xA1
 };
 
+// A card the player drives. open (or prepareSong) first; the song operations then take a
+// loaded song that outlives its playing, the voice operations a voice taken with allocVoice.
+// Foreground calls come from one thread; serviceInterrupt only from the interrupt entry.
 class SoundDevice {
 public:
     SoundDevice() = default;

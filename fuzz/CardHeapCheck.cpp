@@ -12,7 +12,6 @@ namespace gf1 {
 namespace {
 
 constexpr uint32_t BANK_BYTES = 0x40000;
-constexpr size_t MOST_BLOCKS = 4096; // far more than a heap of 31 samples can be cut into
 
 uint32_t blockBytes(const Sample& sample) {
     return (sample.length + 8 + 31) & ~uint32_t(31); // what uploadSample allocates
@@ -41,21 +40,26 @@ std::string describe(const std::vector<HeapBlock>& blocks) {
 
 std::string readFreeList(GusDevice& device, uint32_t memoryBytes, std::vector<HeapBlock>& blocks) {
     blocks.clear();
-    uint32_t prev = 0;
-    for (uint32_t at = device.dramHead; at != 0; at = device.dramPeek32(at)) {
-        if (blocks.size() == MOST_BLOCKS) return "free list does not end";
-        if (at <= prev) return "free list out of address order at " + hex(at);
-        if (at >= memoryBytes) return "block beyond memory at " + hex(at);
-        if (device.dramPeek32(at + 4) != prev) return "back link of " + hex(at);
-        const uint32_t size = device.dramPeek32(at + 8);
-        if (size == 0 || size % 32 != 0) return "block size " + hex(size) + " at " + hex(at);
-        if (size > memoryBytes - at) return "block beyond memory at " + hex(at);
-        if (at / BANK_BYTES != (at + size - 1) / BANK_BYTES)
-            return "block across a bank at " + hex(at);
+    uint32_t last = 0;
+    std::string fault;
+    const bool ends = device.walkFreeList([&](uint32_t at, uint32_t size, uint32_t backLink) {
+        if (at <= last)
+            fault = "free list out of address order at " + hex(at);
+        else if (at >= memoryBytes || size > memoryBytes - at)
+            fault = "block beyond memory at " + hex(at);
+        else if (backLink != last)
+            fault = "back link of " + hex(at);
+        else if (size == 0 || size % 32 != 0)
+            fault = "block size " + hex(size) + " at " + hex(at);
+        else if (at / BANK_BYTES != (at + size - 1) / BANK_BYTES)
+            fault = "block across a bank at " + hex(at);
+        if (!fault.empty()) return false;
         blocks.push_back({at, size});
-        prev = at;
-    }
-    return "";
+        last = at;
+        return true;
+    });
+    if (!ends) return "free list does not end";
+    return fault;
 }
 
 const std::vector<HeapBlock>& freshFreeList(uint32_t memoryKb) {

@@ -22,12 +22,10 @@ constexpr double TARGET_DB = -0.2;
 constexpr size_t BLOCK_FRAMES = 4096;
 constexpr int LOUD_CHANNEL_VOLUME = 64;
 
-// The gain a channel of volume index `index` gets on the card: a ramp ends on its top byte, and
-// the driver's ramps go no higher than 0xFC00.
+// The gain a channel of volume index `index` holds on the card: once a ramp has ended the driver
+// sets the voice to the table's value exactly.
 double gainOfIndex(int index) {
-    const uint32_t word =
-        std::min<uint32_t>(GusDevice::volumeTable[size_t(index)], 0xFC00) & 0xFF00;
-    return double(volumeGain(word >> 4));
+    return double(volumeGain(uint32_t(GusDevice::volumeTable[size_t(index)]) >> 4));
 }
 
 // How much of its gain at 255 a loud channel keeps at `volume`, at the worst of the loud channel
@@ -39,36 +37,6 @@ double worstGainRatio(int volume) {
         worst = std::max(worst, gainOfIndex(v * volume / FULL_MASTER_VOLUME) / gainOfIndex(v));
     return worst;
 }
-
-// An upload rewrites each sample's loop as card addresses, and freeing the song does not put
-// them back; the song is uploaded again for the real run, so they are kept here.
-class SampleLoops {
-public:
-    explicit SampleLoops(Song& song) : song_(song) {
-        for (int k = 0; song.samples != nullptr && k < song.sampleCount; ++k) {
-            const Sample& s = song.samples[k];
-            loops_.push_back({s.loopStart, s.loopLength, s.flags});
-        }
-    }
-    ~SampleLoops() {
-        for (size_t k = 0; k < loops_.size(); ++k) {
-            Sample& s = song_.samples[k];
-            s.loopStart = loops_[k].start;
-            s.loopLength = loops_[k].length;
-            s.flags = loops_[k].flags;
-        }
-    }
-    SampleLoops(const SampleLoops&) = delete;
-    SampleLoops& operator=(const SampleLoops&) = delete;
-
-private:
-    struct Loop {
-        uint32_t start, length;
-        uint8_t flags;
-    };
-    Song& song_;
-    std::vector<Loop> loops_;
-};
 
 } // namespace
 
@@ -86,7 +54,6 @@ std::optional<LevelFinding> findLevel(Song& song, const CardConfig& config, int 
     HostedPlatform hosted(machine);
     GusDevice device(hosted.platform());
     PlayState keep(song);
-    SampleLoops loops(song);
     const int songVolume = song.getMasterVolume();
     song.setMasterVolume(FULL_MASTER_VOLUME);
     if (device.prepareSong(song, extraVoices) != SND_OK) {

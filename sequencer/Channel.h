@@ -7,6 +7,8 @@
 
 namespace gf1 {
 
+// One of the Player's 32 channels: the operations read the Player's bound song, so they run
+// only between Player::play and Player::release, from the tick (or with the tick kept out).
 struct Channel {
     void reset();
     void decodeCell(const PatternCell& cell);

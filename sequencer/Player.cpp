@@ -10,6 +10,7 @@ Player player;
 
 void Player::tick() {
     Player& p = player;
+    if (p.song == nullptr || p.patterns == nullptr) return; // released: its data may be gone
     // Speed 0 never matches again; the counter stays clear of overflow on a song stopped for days.
     if (p.currentTick != std::numeric_limits<int32_t>::max()) ++p.currentTick;
     // Equality, not >=: speed 0 must stop the song rather than read a row on every tick.
@@ -42,6 +43,7 @@ void Player::readRow() {
     lastRead = {lastRead.count + 1, nextPosition, nextRow, loopCount};
 
     const uint8_t* cells = patterns[orders[nextPosition]] + nextRow * channelCount * 4;
+    loopEndRead = 0;
     // Channel by channel, so a lower channel's jump, break or loop is in force for the next one.
     for (int i = 0; i < channelCount; ++i) {
         const uint8_t* c = cells + i * 4;

@@ -5,6 +5,7 @@
 #include "sequencer/Relaxed.h"
 #include "song/PatternCell.h"
 #include "song/Sample.h"
+#include "song/Song.h"
 
 #include <cstdint>
 
@@ -18,7 +19,16 @@ struct RowRead {
     int32_t loopCount; // before the row's own effects ran
 };
 
+// The one playback state. A song is bound with play before tick does anything; the tick runs on
+// one thread at a time (the interrupt); the foreground writes only the Relaxed fields.
 struct Player {
+    // Binds the song: tempo 125, speed 6, row 0, position 0, channels reset. `by` is whoever ticks
+    // it and is asked to let go when the song stops or goes away; none: the caller ticks it.
+    // A song bound before is let go first. The song must stay alive until released.
+    static void play(Song& song, SongPlayback* by = nullptr);
+    // Unbinds the song if it is the bound one (the tick then does nothing); the Player's other
+    // state stays until the next play. Marks the song as not playing.
+    static void release(Song& song);
     // One tick of the bound song: row reading every `speed` ticks, tick effects every tick.
     static void tick();
 
@@ -30,6 +40,7 @@ struct Player {
     Relaxed<int32_t> position; // written by the foreground's arrow keys
     int32_t loopCount;
     int32_t loopRow;
+    int32_t loopEndRead; // a loop end of the row being read has counted already
     int32_t channelCount;
     Relaxed<int32_t> songLength; // shown by the foreground's status line
     int32_t sampleCount;
@@ -42,6 +53,7 @@ struct Player {
     int32_t effectSet;
     int32_t tempoChanged;
     RowRead lastRead;
+    Song* song; // the bound song; none: the tick does nothing
 
 private:
     void readRow();

@@ -14,7 +14,7 @@ SongEnd traceRows(Song& song, int64_t maxTicks, const RowSink& onRow) {
     std::bitset<MAX_ORDERS * ROWS_PER_PATTERN> seen;
     SongEnd end{0, 0.0, SongEndReason::Limit};
 
-    song.play();
+    Player::play(song);
     for (;;) {
         if (maxTicks > 0 ? end.tick >= maxTicks : end.seconds >= TRACE_TIME_LIMIT_SECONDS) break;
         // The tick comes at the end of a timer period set by the tempo before it.

@@ -1,4 +1,4 @@
-// Binding a song to the Player and releasing it, and the master volume that reaches both.
+// Binding a song to the Player and releasing it.
 #include "sequencer/Player.h"
 #include "song/Song.h"
 
@@ -7,45 +7,67 @@
 
 namespace gf1 {
 
-void Song::play() {
+namespace {
+
+// The Player with nothing else ticking it: letting go needs no interrupt kept out.
+class Unattended final : public SongPlayback {
+public:
+    void releaseSong(Song& song) override { Player::release(song); }
+    void masterVolumeChanged(const Song& song) override {
+        if (player.song == &song) player.masterVolume = song.masterVolume;
+    }
+};
+
+Unattended unattended;
+
+} // namespace
+
+void Player::play(Song& song, SongPlayback* by) {
     Player& p = player;
+    if (p.song != nullptr && p.song != &song) p.song->stop();
+    if (song.playback != nullptr && song.playback != by) song.stop(); // playing elsewhere
     // Every song starts at tempo 125 and speed 6, whatever its file says.
     p.tempo = 125;
     p.tempoChanged = 0;
     p.currentTick = 0;
     p.row = 0;
     p.speed = 6;
-    p.samples = samples;
+    p.samples = song.samples;
     p.jumpFlag = 0;
-    p.effectSet = effectSet;
+    p.effectSet = song.effectSet;
     p.patternDelay = 0;
     // The Player has room for 32 channels and 128 orders; the loaders refuse more, this makes sure.
-    p.channelCount = std::clamp(channelCount, 0, MAX_CHANNELS);
+    p.channelCount = std::clamp(song.channelCount, 0, MAX_CHANNELS);
     p.position = 0;
-    p.songLength = std::clamp(songLength, 0, MAX_ORDERS);
+    p.songLength = std::clamp(song.songLength, 0, MAX_ORDERS);
     p.loopCount = 0;
-    p.sampleCount = samples != nullptr ? std::max(sampleCount, 0) : 0;
-    p.masterVolume = masterVolume;
-    p.patterns = patterns;
-    std::memcpy(p.orders, orders, sizeof p.orders);
+    p.sampleCount = song.samples != nullptr ? std::max(song.sampleCount, 0) : 0;
+    p.masterVolume = song.masterVolume;
+    p.patterns = song.patterns;
+    std::memcpy(p.orders, song.orders, sizeof p.orders);
     for (int i = 0; i < p.channelCount; ++i) {
         p.channels[i].reset();
-        p.channels[i].pan = pans[i];
+        p.channels[i].pan = song.pans[i];
     }
     p.lastRead = {};
     // loopRow is left as it is on purpose: a loop with no start row of its own goes back to the
     // row of the last loop start seen, in this song or an earlier one.
-    playing = 1;
+    p.song = &song;
+    song.playback = by != nullptr ? by : &unattended;
+    song.playing = 1;
 }
 
-void Song::stop() {
-    playing = 0; // the Player keeps its state until the next play
-}
-
-void Song::setMasterVolume(int volume) {
-    if (volume < 0 || volume > 255) return;
-    masterVolume = volume;
-    if (playing == 1) player.masterVolume = volume;
+void Player::release(Song& song) {
+    Player& p = player;
+    if (p.song == &song) {
+        // The rest of the state stays for whoever looks at where the song ended.
+        p.song = nullptr;
+        p.patterns = nullptr;
+        p.samples = nullptr;
+        p.sampleCount = 0;
+    }
+    song.playback = nullptr;
+    song.playing = 0;
 }
 
 } // namespace gf1

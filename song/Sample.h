@@ -9,6 +9,8 @@ namespace gf1 {
 inline constexpr uint8_t SAMPLE_16BIT = 4;
 inline constexpr uint8_t SAMPLE_LOOPED = 8;
 
+// A sample's data and its loop. Before upload the loop fields are offsets into the data; an
+// upload (SoundDevice::uploadSample) makes them card addresses until the song is freed.
 class Sample {
 public:
     Sample();

@@ -21,14 +21,29 @@ Song::Song(const Song& other) {
 
 Song& Song::operator=(const Song& other) {
     if (this == &other) return *this; // release() would free what we are about to copy
+    stop();                           // the Player must not read patterns that are about to go
     release();
     copyFrom(other);
     return *this;
 }
 
 Song::~Song() {
+    stop();
     release();
     closeFile(); // a song that was never loaded still holds its file
+}
+
+void Song::stop() {
+    SongPlayback* by = playback;
+    if (by != nullptr) by->releaseSong(*this); // clears playback and playing
+    playback = nullptr;
+    playing = 0;
+}
+
+void Song::setMasterVolume(int volume) {
+    if (volume < 0 || volume > 255) return;
+    masterVolume = volume;
+    if (playback != nullptr) playback->masterVolumeChanged(*this);
 }
 
 void Song::closeFile() {
@@ -40,7 +55,7 @@ SoundError Song::readSampleData() {
     for (int k = 0; k < sampleCount; ++k) {
         Sample& sample = samples[k];
         if (sample.length == 0) continue;
-        sample.data = new (std::nothrow) uint8_t[sample.length];
+        sample.data = allocateSampleData(sample.length);
         // Going on would read the next sample's data from this one's place.
         if (sample.data == nullptr) return SND_ERR_NO_MEMORY;
         if (!readExactly(file, sample.data, sample.length))
@@ -64,6 +79,10 @@ SoundError Song::cutShort(LoadPart part, int32_t index) {
 SoundError Song::refuse(const char* why) {
     loadFailure_.refusal = why;
     return SND_ERR_UNKNOWN_FORMAT;
+}
+
+uint8_t* Song::allocateSampleData(uint32_t bytes) {
+    return new (std::nothrow) uint8_t[bytes];
 }
 
 void Song::countPatterns() {
@@ -103,7 +122,8 @@ void Song::copyFrom(const Song& other) {
     songLength = other.songLength;
     masterVolume = other.masterVolume;
     effectSet = other.effectSet;
-    playing = other.playing;
+    playing = 0; // a copy is not what the Player is bound to
+    playback = nullptr;
     std::memcpy(orders, other.orders, sizeof orders);
     std::memcpy(pans, other.pans, sizeof pans);
     std::memcpy(title, other.title, sizeof title);

@@ -11,6 +11,22 @@
 
 namespace gf1 {
 
+class Song;
+
+// Whoever plays a song: the sequencer alone, or a device whose interrupt ticks it. The song tells
+// it of a new master volume, and asks it to let go before the song's data change or go away.
+class SongPlayback {
+public:
+    virtual void releaseSong(Song& song) = 0;
+    virtual void masterVolumeChanged(const Song& song) = 0;
+
+protected:
+    ~SongPlayback() = default;
+};
+
+// A module in memory. Copies are independent and never playing; a song that is overwritten or
+// destroyed while it plays is stopped first. Load once; play through a device (or
+// Player::play) only after a successful load.
 class Song {
 public:
     explicit Song(const char* fileName);
@@ -25,8 +41,7 @@ public:
     // What went wrong in the last open or load beyond its code; part None after a clean load.
     const LoadFailure& loadFailure() const { return loadFailure_; }
 
-    // Bind the song to the sequencer and release it again (the sequencer defines these).
-    void play();
+    // Stops the song wherever it plays (Player::play binds it); nothing when it doesn't play.
     void stop();
 
     Sample* samples = nullptr;
@@ -41,6 +56,7 @@ public:
     int32_t masterVolume = 0;
     int32_t effectSet = 0;
     int32_t playing = 0;
+    SongPlayback* playback = nullptr; // set while playing, by whoever plays it
     uint8_t orders[MAX_ORDERS] = {};
     uint8_t pans[MAX_CHANNELS] = {};
     char title[21] = {}; // as the file holds it, NUL-terminated; empty where the format has none
@@ -53,6 +69,9 @@ protected:
     void closeFile();
     // The sample data after the patterns, sample 1 first, each `length` bytes.
     SoundError readSampleData();
+    // Where a sample's data go; nullptr when there is no memory. A seam for tests of the
+    // failure: the default allocates with new (nothrow).
+    virtual uint8_t* allocateSampleData(uint32_t bytes);
     // Notes where the file ran out (or failed to read) and returns SND_ERR_READ.
     SoundError cutShort(LoadPart part, int32_t index = 0);
     // Notes why the content is not of the loader's kind and returns SND_ERR_UNKNOWN_FORMAT.

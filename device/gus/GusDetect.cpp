@@ -135,13 +135,16 @@ uint32_t GusDevice::measureDram() {
     dramPoke(0, 0);
 
     // Probe 1 KB steps until a byte doesn't hold or address 0 changes (the address wrapped).
+    // Byte 0 is looked at while the probe value stands: on a board whose upper addresses wrap
+    // it is that write that reaches byte 0, and restoring the byte would hide it.
     uint32_t blocks = 1;
     for (uint32_t address = 0x400; address < 0x100000; address += 0x400) {
-        if (dramPeek(0) != 0) break;
         uint8_t saved = dramPeek(address);
         dramPoke(address, 0xAA);
-        if (dramPeek(address) != 0xAA) break;
+        const bool holds = dramPeek(address) == 0xAA;
+        const bool wrapped = dramPeek(0) != 0;
         dramPoke(address, saved);
+        if (!holds || wrapped) break;
         ++blocks;
     }
     dramPoke(0, saved0);

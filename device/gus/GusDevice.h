@@ -12,7 +12,11 @@
 
 namespace gf1 {
 
-class GusDevice : public SoundDevice {
+// Open (or prepareSong) before anything else; operations on a closed device touch no port and
+// report SND_ERR_NO_CARD or do nothing. freeSong takes only the song prepared last, once.
+// playSample needs an uploaded sample and a voice taken from the bitmap. Foreground calls come
+// from one thread; the interrupt entry alone calls serviceInterrupt.
+class GusDevice : public SoundDevice, private SongPlayback {
 public:
     // Remembers the platform; touches no hardware.
     explicit GusDevice(const Platform& platform);
@@ -32,7 +36,10 @@ public:
 
     // Register access forms. None of them brackets the interrupt flag: a caller that must not be
     // interrupted between a select and its data access brackets the whole sequence.
-    void selectVoice(int32_t voice) { out8(voiceSelectPort, uint8_t(voice)); }
+    void selectVoice(int32_t voice) {
+        selectedVoice_ = uint32_t(voice) & 0x1F;
+        out8(voiceSelectPort, uint8_t(voice));
+    }
     void gf1Write8(uint8_t reg, uint8_t value) {
         out8(registerSelectPort, reg);
         out8(dataHighPort, value);
@@ -71,6 +78,7 @@ public:
     void installInterrupt();
     void restoreInterrupt();
     void startTimer();
+    void restartTimer(); // the timer in use counts its whole period from now
     void serviceVoiceInterrupts();
     static constexpr int32_t MIN_TEMPO = 32;
     static constexpr int32_t MAX_TEMPO = 255;
@@ -81,6 +89,18 @@ public:
     SoundError dramAlloc(uint32_t size, uint32_t& address);
     SoundError dramFree(uint32_t size, uint32_t address);
     void initDramHeap();
+    // Visits the free list in address order, each block's address, size and back link; the
+    // visitor returns false to stop. False when the list does not end within the most blocks a
+    // card can hold (memory that doesn't read back what was written, or wraps).
+    template <class Visit> bool walkFreeList(Visit&& visit) {
+        uint32_t walked = 0;
+        for (uint32_t at = dramHead; at != 0; at = dramPeek32(at)) {
+            if (++walked > MAX_FREE_BLOCKS) return false;
+            if (!visit(at, dramPeek32(at + 8), dramPeek32(at + 4))) return true;
+        }
+        return true;
+    }
+    static constexpr uint32_t MAX_FREE_BLOCKS = 0x100000 / 32; // one per granule of 1 MB
 
     // Voice control on the selected voice (GusVoice.cpp).
     void buildFrequencyTable();
@@ -92,6 +112,8 @@ public:
     void haltRamp();
     void rampVolume(int32_t index, uint8_t mode);
     void setPan(uint8_t pan);
+    // Writes the exact target volume of each voice whose ramp has ended short of it.
+    void settleRamps();
     static const std::array<uint16_t, 65> volumeTable;
 
     // The per-tick transfer of the channels to their voices (GusUpdate.cpp).
@@ -125,9 +147,26 @@ private:
     uint8_t in8(uint32_t port) { return platform_.ports.in8(uint16_t(port)); }
     InterruptsOff interruptsOff() { return InterruptsOff(platform_.interrupts); }
     uint8_t scaledVolume(const Channel& channel) const;
+    // SongPlayback: a song playing here that goes away or changes its master volume.
+    void releaseSong(Song& song) override;
+    void masterVolumeChanged(const Song& song) override;
     void programTimerFor(int32_t tempo);
+    // The card block a sample holds, if it is one that this heap handed out and that is not
+    // free: inside the measured memory and one bank, apart from every free block.
+    bool holdsBlock(uint32_t address, uint32_t size);
+    // Loop offsets from the sample's start again, as loaded, from the card addresses an upload
+    // turned them into.
+    static void restoreLoopOffsets(Sample& sample);
 
     Platform platform_;
+    uint32_t selectedVoice_ = 0;
+    uint32_t dramBytes_ = 0;             // the measured card memory of this open
+    const Song* preparedSong_ = nullptr; // the song whose samples this heap holds
+    Song* playingSong_ = nullptr;        // bound to the Player by startSong
+    // Voices whose last ramp may end off its target (the card ramps to a 16th of the table's
+    // value and stops a step short), and the exact volume each is to hold.
+    uint32_t settling_ = 0;
+    std::array<uint16_t, 32> rampTarget_{};
 };
 
 // The device whose serviceInterrupt the interrupt entry calls; set by open.

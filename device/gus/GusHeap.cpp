@@ -23,13 +23,16 @@ constexpr uint32_t rounded(uint32_t bytes) {
 
 // The card addresses 24 bits; anything larger can never fit and would overflow the rounding.
 constexpr uint32_t LARGEST_REQUEST = 0x1000000;
+constexpr uint32_t MAX_BLOCKS = GusDevice::MAX_FREE_BLOCKS; // a longer walk goes in a circle
 
 } // namespace
 
 SoundError GusDevice::dramAlloc(uint32_t size, uint32_t& address) {
     if (size > LARGEST_REQUEST) return SND_ERR_NO_DRAM;
     const uint32_t need = rounded(size);
-    for (uint32_t block = dramHead; block != 0; block = dramPeek32(block + NEXT)) {
+    uint32_t walked = 0;
+    for (uint32_t block = dramHead; block != 0 && walked <= MAX_BLOCKS;
+         block = dramPeek32(block + NEXT), ++walked) {
         const uint32_t blockSize = dramPeek32(block + SIZE);
         if (blockSize < need) continue;
         const uint32_t rest = blockSize - need;
@@ -53,7 +56,13 @@ SoundError GusDevice::dramAlloc(uint32_t size, uint32_t& address) {
 }
 
 SoundError GusDevice::dramFree(uint32_t size, uint32_t address) {
+    if (size == 0 || size > LARGEST_REQUEST) return SND_ERR_DRAM_CORRUPT;
     const uint32_t length = rounded(size);
+    // A block the heap never handed out (outside the memory, across a bank, below dramBase)
+    // would join free memory that samples use.
+    if (address < dramBase || (address & 31) != 0 || address + length > dramBytes_ ||
+        address / BANK_BYTES != (address + length - 1) / BANK_BYTES)
+        return SND_ERR_DRAM_CORRUPT;
     auto writeHeader = [this](uint32_t block, uint32_t next, uint32_t prev, uint32_t bytes) {
         dramPoke32(block + NEXT, next);
         dramPoke32(block + PREV, prev);
@@ -65,10 +74,18 @@ SoundError GusDevice::dramFree(uint32_t size, uint32_t address) {
         writeHeader(address, 0, 0, length);
     } else {
         bool inserted = false;
+        uint32_t walked = 0;
         for (uint32_t cur = dramHead; cur != 0 && !inserted; cur = dramPeek32(cur + NEXT)) {
+            // More blocks than granules: the list runs in a circle (memory that aliases).
+            if (++walked > MAX_BLOCKS) return SND_ERR_DRAM_CORRUPT;
             const uint32_t next = dramPeek32(cur + NEXT);
             const uint32_t prev = dramPeek32(cur + PREV);
+            const uint32_t curEnd = cur + dramPeek32(cur + SIZE);
+            // Given back twice, or overlapping free memory: refused before anything changes.
+            if (address < curEnd && cur < address + length) return SND_ERR_DRAM_CORRUPT;
             if (address < cur) {
+                if (prev != 0 && prev + dramPeek32(prev + SIZE) > address)
+                    return SND_ERR_DRAM_CORRUPT;
                 if (prev == 0)
                     dramHead = address;
                 else
@@ -88,7 +105,7 @@ SoundError GusDevice::dramFree(uint32_t size, uint32_t address) {
 
     // Coalesce over the whole list; the gaps at the bank starts keep banks apart.
     uint32_t cur = dramHead;
-    while (cur != 0) {
+    for (uint32_t walked = 0; cur != 0 && walked <= MAX_BLOCKS; ++walked) {
         const uint32_t next = dramPeek32(cur + NEXT);
         const uint32_t blockSize = dramPeek32(cur + SIZE);
         if (cur + blockSize != next) {
@@ -107,6 +124,7 @@ SoundError GusDevice::dramFree(uint32_t size, uint32_t address) {
 void GusDevice::initDramHeap() {
     if (dramBase > BANK_BYTES) dramBase = 32;
     const uint32_t bytes = measureDram();
+    dramBytes_ = bytes;
     dramHead = 0;
     // Too little memory for the space below dramBase, one granule and the top gap: no heap.
     if (bytes < 64 || bytes < dramBase + 2 * BANK_GAP) return;
@@ -132,10 +150,38 @@ void GusDevice::initDramHeap() {
     dramFree(BANK_BYTES - dramBase, dramBase);
 }
 
+bool GusDevice::holdsBlock(uint32_t address, uint32_t size) {
+    if (size > LARGEST_REQUEST) return false;
+    const uint32_t length = rounded(size);
+    if (address < dramBase || (address & 31) != 0 || address + length > dramBytes_ ||
+        address / BANK_BYTES != (address + length - 1) / BANK_BYTES)
+        return false;
+    bool apart = true;
+    const bool ends = walkFreeList([&](uint32_t block, uint32_t blockSize, uint32_t) {
+        apart = !(address < block + blockSize && block < address + length);
+        return apart;
+    });
+    return ends && apart;
+}
+
+void GusDevice::restoreLoopOffsets(Sample& sample) {
+    if (sample.cardAddress == 0) return;
+    // Looped: loop start and end addresses; not looped: the sample's start and end.
+    const uint32_t start = std::max(sample.loopStart, sample.cardAddress);
+    const uint32_t end = std::max(sample.loopLength, start);
+    sample.loopStart = start - sample.cardAddress;
+    sample.loopLength = end - start;
+    sample.cardAddress = 0;
+}
+
 SoundError GusDevice::uploadSample(Sample& sample) {
+    if (initialized == 0) return SND_ERR_NO_CARD;
     if (sample.length > LARGEST_REQUEST) return SND_ERR_NO_DRAM; // length + 8 must not wrap
     uint32_t address = 0;
     if (SoundError result = dramAlloc(sample.length + 8, address); result != SND_OK) return result;
+    // Uploaded before (an earlier open, or a copy of an uploaded song): its loop is in card
+    // addresses of that upload, and must be offsets again before it is placed anew.
+    restoreLoopOffsets(sample);
     sample.cardAddress = address;
     // A sample whose data couldn't be copied (Sample::copyFrom) goes to the card as silence.
     for (uint32_t i = 0; i < sample.length; ++i)

@@ -53,6 +53,8 @@ void GusDevice::installInterrupt() {
     oldVector = platform_.vectors.getVector(vector);
     platform_.vectors.setVector(vector, FarPointer{&interruptEntry, 0});
 
+    // The mask is read, changed and written back: an interrupt in between would lose its change.
+    auto off = interruptsOff();
     auto unmask = [this](const IrqRow& row) {
         out8(row.picDataPort, uint8_t(in8(row.picDataPort) & row.picMask));
         out8(row.picCommandPort, row.eoiCommand);
@@ -64,8 +66,10 @@ void GusDevice::installInterrupt() {
 void GusDevice::restoreInterrupt() {
     if (irqLine == 0) return;
     // Line 2 is also the cascade: leaving it unmasked keeps the second controller reachable.
-    if (irqLine != 2)
+    if (irqLine != 2) {
+        auto off = interruptsOff(); // read-modify-write of the mask
         out8(irqRow->picDataPort, uint8_t(in8(irqRow->picDataPort) | uint8_t(~irqRow->picMask)));
+    }
     platform_.vectors.setVector(vectorOf(irqLine), oldVector);
 }
 
@@ -95,7 +99,8 @@ void GusDevice::serviceInterrupt() {
             auto off = interruptsOff();
             Player::tick();
             updateVoices();
-            if (player.tempoChanged != 0) {
+            const bool tempoChanged = player.tempoChanged != 0;
+            if (tempoChanged) {
                 programTimerFor(player.tempo);
                 player.tempoChanged = 0;
             }
@@ -103,6 +108,9 @@ void GusDevice::serviceInterrupt() {
             // Writing 0 then the enable value to timer control acknowledges and re-arms the timer.
             gf1Write8(0x45, 0);
             out8(dataHighPort, timerEnable);
+            // A counter takes a new count only at its next overflow, and the timer taking over
+            // may be anywhere in its count: restarted, it counts the new period from now.
+            if (tempoChanged) restartTimer();
         }
         if ((status & 0x60) != 0) serviceVoiceInterrupts(); // bit 5 wavetable, bit 6 ramp
     }
@@ -136,11 +144,21 @@ void GusDevice::startTimer() {
     out8(timerDataPort, 3); // both timers run from here
 }
 
+void GusDevice::restartTimer() {
+    // Timer command: the timer in use stopped (it then holds its count), then both running.
+    out8(timerControlPort, 4);
+    out8(timerDataPort, timerEnable == 4 ? 0x02 : 0x01);
+    out8(timerDataPort, 3);
+}
+
 void GusDevice::startSong(Song& song) {
+    if (initialized == 0) return; // no card set up: nothing to tick it
     {
         // A fade begun before may still end in an interrupt that reads the channels play resets.
         auto off = interruptsOff();
-        song.play();
+        if (playingSong_ != nullptr && playingSong_ != &song) stopSong(*playingSong_);
+        Player::play(song, this);
+        playingSong_ = &song;
         // The song's own tempo, not the one the last song ended at.
         programTimerFor(player.tempo);
     }
@@ -148,14 +166,26 @@ void GusDevice::startSong(Song& song) {
 }
 
 void GusDevice::stopSong(Song& song) {
-    {
-        auto off = interruptsOff();
-        gf1Write8(0x45, 0); // timer control: off
-        // A fade that ends after the song is freed must not start a note from freed memory.
-        for (Channel& channel : player.channels)
-            channel.trigger = 0;
+    if (initialized == 0) return; // shutdown has stopped whatever played here
+    auto off = interruptsOff();
+    gf1Write8(0x45, 0); // timer control: off
+    // A fade that ends after the song is freed must not start a note from freed memory.
+    for (Channel& channel : player.channels)
+        channel.trigger = 0;
+    if (playingSong_ == &song || song.playback == this) {
+        playingSong_ = nullptr;
+        Player::release(song);
     }
-    song.stop();
+}
+
+void GusDevice::releaseSong(Song& song) {
+    stopSong(song);
+    // A song stopped by its own destruction after the device closed: just let go.
+    if (song.playback == this) Player::release(song);
+}
+
+void GusDevice::masterVolumeChanged(const Song& song) {
+    if (playingSong_ == &song) player.masterVolume = song.masterVolume;
 }
 
 } // namespace gf1

@@ -38,13 +38,14 @@ GusDevice::~GusDevice() {
 }
 
 SoundError GusDevice::open(int32_t musicVoices, int32_t extraVoices) {
-    const int32_t total = musicVoices + extraVoices;
-    if (total >= 32) return SND_ERR_TOO_MANY_VOICES;
+    // Counted wide, so that no sum of two counts can wrap into range.
+    const int64_t total = int64_t(musicVoices) + int64_t(extraVoices);
+    if (musicVoices < 0 || extraVoices < 0 || total >= 32) return SND_ERR_TOO_MANY_VOICES;
     if (initialized != 0) shutdown(); // the card is set up afresh below
 
     voiceCount = musicVoices;
     resetVoices();
-    voiceCount = std::max(total, 14); // the driver never runs fewer than 14 voices
+    voiceCount = std::max(int32_t(total), 14); // the driver never runs fewer than 14 voices
 
     const std::optional<std::string> setting = platform_.environment.get("ULTRASND");
     if (!setting) return SND_ERR_NO_ENV;
@@ -85,6 +86,9 @@ SoundError GusDevice::open(int32_t musicVoices, int32_t extraVoices) {
 
 void GusDevice::shutdown() {
     if (initialized == 0) return;
+    // A song still bound would go on ticking from a card that no longer runs it.
+    if (playingSong_ != nullptr) stopSong(*playingSong_);
+    preparedSong_ = nullptr; // the next open forgets the heap
     disableOutput();
     resetCard(); // no more timer interrupts before the vector goes back
     restoreInterrupt();
@@ -94,8 +98,11 @@ void GusDevice::shutdown() {
 }
 
 SoundError GusDevice::prepareSong(Song& song, int32_t extraVoices) {
+    // A song playing (here or anywhere) must not tick while its samples move.
+    if (song.playback != nullptr) song.stop();
     if (initialized == 1) shutdown();
     if (SoundError result = open(song.channelCount, extraVoices); result != SND_OK) return result;
+    preparedSong_ = &song; // even when an upload fails: what went up can be freed
     if (song.samples == nullptr) return SND_OK;
     for (int32_t i = 0; i < song.sampleCount; ++i) {
         Sample& sample = song.samples[i];
@@ -106,12 +113,28 @@ SoundError GusDevice::prepareSong(Song& song, int32_t extraVoices) {
 }
 
 SoundError GusDevice::freeSong(Song& song) {
+    if (initialized == 0) return SND_ERR_NO_CARD;
+    // Only the song prepared last, once: another song's (or a copy's) card addresses belong to
+    // an earlier heap or to nothing, and freeing them would hand live samples out again.
+    if (&song != preparedSong_) return SND_ERR_DRAM_CORRUPT;
     if (song.samples == nullptr) return SND_OK;
+    // All or nothing: every block is checked before the first is given back.
+    for (int32_t i = 0; i < song.sampleCount; ++i) {
+        const Sample& sample = song.samples[i];
+        if (sample.cardAddress == 0 || sample.length == 0) continue;
+        if (!holdsBlock(sample.cardAddress, sample.length + 8)) return SND_ERR_DRAM_CORRUPT;
+        for (int32_t j = 0; j < i; ++j)
+            if (song.samples[j].cardAddress == sample.cardAddress && song.samples[j].length != 0)
+                return SND_ERR_DRAM_CORRUPT;
+    }
+    if (playingSong_ == &song) stopSong(song); // the Player must not start notes from it
+    preparedSong_ = nullptr;
     for (int32_t i = 0; i < song.sampleCount; ++i) {
         Sample& sample = song.samples[i];
         if (sample.cardAddress == 0 || sample.length == 0) continue;
         if (SoundError result = dramFree(sample.length + 8, sample.cardAddress); result != SND_OK)
             return result;
+        restoreLoopOffsets(sample); // as loaded: a later prepare places it like the first
         sample.cardAddress = 0;
     }
     return SND_OK;

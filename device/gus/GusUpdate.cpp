@@ -11,6 +11,7 @@ uint8_t GusDevice::scaledVolume(const Channel& channel) const {
 }
 
 void GusDevice::updateVoices() {
+    settleRamps(); // the ramps of the last tick have ended by now
     for (int32_t n = 0; n < player.channelCount && n < MAX_CHANNELS; ++n) {
         Channel& channel = player.channels[n];
         selectVoice(n);
@@ -60,6 +61,15 @@ void GusDevice::retriggerVoice(int32_t voice) {
 }
 
 void GusDevice::playSample(int32_t voice, int32_t pan, Sample& sample) {
+    // Only on a voice taken from the bitmap of an open device, and only a sample on the card
+    // (its end address inside memory, not before its start): anything else would play whatever
+    // the card holds at address 0 or beyond the sample.
+    if (initialized == 0 || voice < 0 || voice >= voiceCount || voice >= 32) return;
+    if ((voiceMap & (uint32_t(1) << voice)) == 0) return;
+    if (sample.cardAddress == 0 || sample.length == 0 || sample.loopLength > dramBytes_ ||
+        sample.loopStart < sample.cardAddress || sample.loopLength < sample.loopStart ||
+        sample.loopLength - sample.cardAddress > sample.length)
+        return;
     pan &= 0x0F;
     auto off = interruptsOff();
     selectVoice(voice);
@@ -73,6 +83,7 @@ void GusDevice::playSample(int32_t voice, int32_t pan, Sample& sample) {
 }
 
 void GusDevice::stopVoice(int32_t voice) {
+    if (initialized == 0 || voice < 0 || voice >= voiceCount || voice >= 32) return;
     auto off = interruptsOff();
     selectVoice(voice);
     rampVolume(0, 0); // goes on after the halt

@@ -88,7 +88,13 @@ void GusDevice::rampVolume(int32_t index, uint8_t mode) {
     haltRamp();
     const uint16_t current = gf1Read16(0x89); // current volume (read)
     const uint16_t target = volumeTable[size_t(std::clamp(index, 0, 64))];
-    if (current == target) return;
+    rampTarget_[selectedVoice_] = target;
+    // The register holds 12 bits of volume; its low four read as 0.
+    if ((current & 0xFFF0) == (target & 0xFFF0)) {
+        settling_ &= ~(uint32_t(1) << selectedVoice_);
+        return;
+    }
+    settling_ |= uint32_t(1) << selectedVoice_;
     uint16_t low = current;
     uint16_t high = target;
     if (current > target) {
@@ -103,6 +109,18 @@ void GusDevice::rampVolume(int32_t index, uint8_t mode) {
     gf1Write8(0x0D, mode);               // volume ramp control: the ramp starts
     gf1Delay();
     out8(dataHighPort, mode);
+}
+
+void GusDevice::settleRamps() {
+    for (uint32_t voice = 0; voice < 32; ++voice) {
+        const uint32_t bit = uint32_t(1) << voice;
+        if ((settling_ & bit) == 0) continue;
+        selectVoice(int32_t(voice));
+        if ((gf1Read8(0x8D) & 0x01) == 0) continue; // volume ramp control (read): still ramping
+        settling_ &= ~bit;
+        if ((gf1Read16(0x89) & 0xFFF0) != (rampTarget_[voice] & 0xFFF0)) // current volume (read)
+            gf1Write16(0x09, rampTarget_[voice]);                        // current volume
+    }
 }
 
 void GusDevice::setPan(uint8_t pan) {

@@ -13,8 +13,25 @@ CardMemory::CardMemory(uint32_t fittedBytes)
     bytes_[ADDRESS_SPACE] = bytes_[0];
 }
 
+void CardMemory::setWrapping(bool wraps) {
+    wraps_ = wraps && fitted_ != 0;
+    if (!wraps_) {
+        std::fill(bytes_.begin() + fitted_, bytes_.end() - 1, 0xFF);
+        return;
+    }
+    for (uint32_t address = fitted_; address < ADDRESS_SPACE; ++address)
+        bytes_[address] = bytes_[address % fitted_];
+}
+
 void CardMemory::write(uint32_t address, uint8_t value) {
     address &= ADDRESS_SPACE - 1;
+    if (wraps_) {
+        // Every alias holds the byte, so the voices read it wherever they address it.
+        for (uint32_t alias = address % fitted_; alias < ADDRESS_SPACE; alias += fitted_)
+            bytes_[alias] = value;
+        bytes_[ADDRESS_SPACE] = bytes_[0];
+        return;
+    }
     // Above the fitted banks a write is lost: no bank answers its select line.
     if (address >= fitted_) return;
     bytes_[address] = value;

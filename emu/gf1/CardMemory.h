@@ -16,6 +16,10 @@ public:
     explicit CardMemory(uint32_t fittedBytes);
 
     uint32_t fittedBytes() const { return fitted_; }
+    // A board on which the upper addresses wrap onto the fitted banks (the bank selects are not
+    // all decoded): a write lands at address mod the fitted size, and every alias reads it. For
+    // testing drivers against such boards; the GF1 Classic does not do this.
+    void setWrapping(bool wraps);
     uint8_t read(uint32_t address) const { return bytes_[address & (ADDRESS_SPACE - 1)]; }
     void write(uint32_t address, uint8_t value);
 
@@ -25,6 +29,7 @@ public:
 
 private:
     uint32_t fitted_;
+    bool wraps_ = false;
     std::vector<uint8_t> bytes_;
 };
 

@@ -196,6 +196,7 @@ uint8_t Gf1Chip::consumeReport() {
     uint8_t report = uint8_t(0x20 | index);
     if (!(wavePending_ & bit)) report |= 0x80;
     if (!(rampPending_ & bit)) report |= 0x40;
+    if (heldReports_ & bit) return report; // a faulty chip: the report never goes
     voices_[index].control &= uint8_t(~IRQ_PENDING);
     voices_[index].rampControl &= uint8_t(~IRQ_PENDING);
     wavePending_ &= ~bit;

@@ -67,6 +67,11 @@ public:
     // 617 400 / N frames per second, N from register 0x0E (active voices).
     double frameRateHz() const { return 617400.0 / activeVoices(); }
 
+    // A chip that never consumes the reports of these voices (bit n: voice n): reading 0x8F
+    // presents the report again and again, and the status bits stay. For testing how a driver
+    // copes with a card that will not go quiet.
+    void holdReports(uint32_t voiceMask) { heldReports_ = voiceMask; }
+
     // Direct views for tests and benchmarks; the driver sees only the ports.
     const Voice& voice(uint32_t index) const { return voices_[index]; }
     Voice& voice(uint32_t index) { return voices_[index]; }
@@ -115,6 +120,7 @@ private:
     uint8_t lastReportVoice_ = 0;
     uint32_t wavePending_ = 0; // bit n: voice n's wave IRQ (bit 7 of 0x80)
     uint32_t rampPending_ = 0; // bit n: voice n's ramp IRQ (bit 7 of 0x8D)
+    uint32_t heldReports_ = 0; // reports that reading does not consume
     uint64_t ticks_ = 0;
     bool metering_ = false;
     int32_t mixPeak_ = 0;

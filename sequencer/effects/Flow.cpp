@@ -29,6 +29,10 @@ void loopPattern(Channel& channel) {
         player.loopRow = player.row - 1; // the tick adds 1 and replays the E60 row
         return;
     }
+    // One loop count per row, the lowest channel's: two loop ends on a row would each restart
+    // the count the other has just run down, and the song would never leave them.
+    if (player.loopEndRead != 0) return;
+    player.loopEndRead = 1;
     if (player.loopCount > 0)
         --player.loopCount;
     else

@@ -65,6 +65,14 @@ void CardRig::setCardByte(uint32_t address, uint8_t value) {
     machine_->machine.card().chip().memory().write(address, value);
 }
 
+void CardRig::setMemoryWraps(bool wraps) {
+    machine_->machine.card().chip().memory().setWrapping(wraps);
+}
+
+void CardRig::holdVoiceReports(uint32_t voiceMask) {
+    machine_->machine.card().chip().holdReports(voiceMask);
+}
+
 InterruptRoutine CardRig::vectorRoutine(uint8_t vector) const {
     return machine_->machine.getVector(vector).routine;
 }
@@ -72,6 +80,10 @@ InterruptRoutine CardRig::vectorRoutine(uint8_t vector) const {
 uint8_t CardRig::picMask(uint16_t dataPort) const {
     const InterruptControllers& pics = machine_->machine.interruptControllers();
     return dataPort == 0xA1 ? pics.slave().mask() : pics.master().mask();
+}
+
+const Voice& CardRig::cardVoice(uint32_t voice) const {
+    return machine_->machine.card().chip().voice(voice);
 }
 
 uint32_t CardRig::activeVoices() const {

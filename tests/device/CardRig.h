@@ -3,6 +3,7 @@
 
 #include "device/gus/GusDevice.h"
 #include "emu/CardConfig.h"
+#include "emu/gf1/Voice.h"
 #include "platform/Environment.h"
 #include "platform/TracingPortIo.h"
 
@@ -65,10 +66,17 @@ public:
     // The card's memory as the card holds it, without a port access.
     uint8_t cardByte(uint32_t address) const;
     void setCardByte(uint32_t address, uint8_t value);
+    // Makes the card's upper addresses wrap onto its fitted memory (a board that aliases).
+    void setMemoryWraps(bool wraps);
+    // Makes the card keep presenting these voices' IRQ reports (bit n: voice n) however often
+    // they are read.
+    void holdVoiceReports(uint32_t voiceMask);
     // The routine standing on a vector of the machine.
     InterruptRoutine vectorRoutine(uint8_t vector) const;
     // The byte the machine's interrupt controllers hold as mask (0x21 or 0xA1).
     uint8_t picMask(uint16_t dataPort) const;
+    // A voice as the card holds it (volume, ramp, position), without a port access.
+    const Voice& cardVoice(uint32_t voice) const;
     // The active-voice count the card runs with.
     uint32_t activeVoices() const;
 

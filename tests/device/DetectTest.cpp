@@ -1,5 +1,6 @@
 // Probing, reset, latch programming and memory sizing against the software card.
 #include "CardRig.h"
+#include "Songs.h"
 #include "TraceText.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,51 @@ TEST_P(MeasureDram, FindsTheFittedMemory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MeasureDram, ::testing::Values(256u, 512u, 768u, 1024u));
+
+// A board whose upper addresses wrap onto its memory: the probe that reaches byte 0 again is the
+// end, so the size is the fitted one, and open builds the heap of that size and plays.
+class WrappingDram : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(WrappingDram, MeasuresTheTrueSizeAndOpens) {
+    CardRig rig(CardConfig{.memoryKb = GetParam()});
+    rig.setMemoryWraps(true);
+    rig.setCardByte(GetParam() * 1024, 0x77); // the first alias of byte 0
+    ASSERT_EQ(rig.cardByte(0), 0x77);
+    GusDevice& device = rig.device();
+    device.basePort = 0x220;
+    ASSERT_TRUE(device.probeCard());
+    EXPECT_EQ(device.measureDram(), GetParam() * 1024);
+    EXPECT_EQ(rig.cardByte(0), 0x77);
+
+    ASSERT_EQ(device.open(4, 0), SND_OK);
+    uint32_t top = 0, blocks = 0;
+    EXPECT_TRUE(device.walkFreeList([&](uint32_t at, uint32_t size, uint32_t) {
+        top = at + size;
+        ++blocks;
+        return true;
+    }));
+    EXPECT_EQ(blocks, GetParam() == 256 ? 1u : GetParam() / 256);
+    EXPECT_LE(top, GetParam() * 1024);
+    Loaded song = mustLoad(toneSong());
+    ASSERT_EQ(device.prepareSong(*song.song, 0), SND_OK);
+    EXPECT_LT(song.song->samples[0].cardAddress, GetParam() * 1024);
+    EXPECT_EQ(device.freeSong(*song.song), SND_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WrappingDram, ::testing::Values(256u, 512u, 768u));
+
+// A free list whose last link points back into itself (what memory that doesn't hold its bytes
+// can leave): every walk stops, allocation and release report instead of hanging.
+TEST(Detect, FreeListInACircleEndsEveryWalk) {
+    CardRig rig;
+    GusDevice& device = rig.device();
+    ASSERT_EQ(device.open(4, 0), SND_OK);
+    device.dramPoke32(0xC0020, 32); // the last block's next: back to the first
+    EXPECT_FALSE(device.walkFreeList([](uint32_t, uint32_t, uint32_t) { return true; }));
+    uint32_t address = 0;
+    EXPECT_EQ(device.dramAlloc(0x3FFF0, address), SND_ERR_NO_DRAM);
+    EXPECT_EQ(device.dramFree(64, 0xF0000), SND_ERR_DRAM_CORRUPT);
+}
 
 TEST(Detect, ResetPutsEveryVoiceAtRestWithInterruptsOff) {
     CardRig rig;

@@ -17,23 +17,16 @@ std::ostream& operator<<(std::ostream& out, const Block& b) {
     return out << std::hex << "(0x" << b.address << ", 0x" << b.size << ")";
 }
 
-uint32_t cardWord(const CardRig& rig, uint32_t address) {
-    uint32_t value = 0;
-    for (uint32_t k = 0; k < 4; ++k)
-        value |= uint32_t(rig.cardByte(address + k)) << (8 * k);
-    return value;
-}
-
-// The free list as the card holds it, its back links checked on the way.
+// The free list through the driver's own walk, its back links checked on the way.
 std::vector<Block> freeList(CardRig& rig) {
     std::vector<Block> blocks;
-    uint32_t prev = 0;
-    for (uint32_t at = rig.device().dramHead; at != 0 && blocks.size() < 64;
-         at = cardWord(rig, at)) {
-        EXPECT_EQ(cardWord(rig, at + 4), prev) << "back link of " << at;
-        blocks.push_back({at, cardWord(rig, at + 8)});
-        prev = at;
-    }
+    uint32_t last = 0;
+    EXPECT_TRUE(rig.device().walkFreeList([&](uint32_t at, uint32_t size, uint32_t backLink) {
+        EXPECT_EQ(backLink, last) << "back link of " << at;
+        blocks.push_back({at, size});
+        last = at;
+        return blocks.size() < 64;
+    }));
     return blocks;
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <deque>
 
 namespace gf1::test {
@@ -50,6 +51,17 @@ std::vector<std::vector<PortAccess>> splitServices(const std::vector<PortAccess>
 Lines rearm(uint8_t timerRegister, uint8_t count, uint8_t enable) {
     return {out8(0x323, timerRegister), out8(0x325, count), out8(0x323, 0x45), out8(0x325, 0),
             out8(0x325, enable),        in8(0x226)};
+}
+
+// The re-arm of a tick that changed the tempo: the timer taking over is stopped and started
+// again, so it counts its whole new period from this tick.
+Lines rearmAndRestart(uint8_t timerRegister, uint8_t count, uint8_t enable) {
+    Lines lines = rearm(timerRegister, count, enable);
+    lines.pop_back();
+    for (const std::string& line :
+         Lines{out8(0x228, 4), out8(0x229, enable == 4 ? 2 : 1), out8(0x229, 3), in8(0x226)})
+        lines.push_back(line);
+    return lines;
 }
 
 Lines tail(const std::vector<PortAccess>& accesses, size_t n) {
@@ -220,9 +232,11 @@ TEST_F(Playing, TempoSwitchesBetweenTheTimers) {
     ASSERT_GE(ticks.size(), 14u);
     for (size_t t = 0; t < 5; ++t)
         EXPECT_EQ(tail(ticks[t], 6), rearm(0x46, 6, 4)) << t;
-    for (size_t t = 5; t < 11; ++t)
+    EXPECT_EQ(tail(ticks[5], 9), rearmAndRestart(0x47, 193, 8));
+    for (size_t t = 6; t < 11; ++t)
         EXPECT_EQ(tail(ticks[t], 6), rearm(0x47, 193, 8)) << t;
-    for (size_t t = 11; t < 14; ++t)
+    EXPECT_EQ(tail(ticks[11], 9), rearmAndRestart(0x46, 6, 4));
+    for (size_t t = 12; t < 14; ++t)
         EXPECT_EQ(tail(ticks[t], 6), rearm(0x46, 6, 4)) << t;
 
     // Timer 2 really drives the ticks in between: 63 steps of 320 us apart.
@@ -232,6 +246,40 @@ TEST_F(Playing, TempoSwitchesBetweenTheTimers) {
     EXPECT_NEAR(spacing, expected, 2.0);
     const double spacing1 = double(ticks[13].front().frame - ticks[12].front().frame);
     EXPECT_NEAR(spacing1, 250 * 80e-6 * rate, 2.0);
+}
+
+// A tempo change governs the very next tick: the timer that takes over starts afresh, so the
+// tick after the change lasts the new period, whichever timer ran before and however long it had
+// been counting. Changes on rows 0..4 (ticks 6, 12, 18, 24, 30) cross 125 both ways.
+TEST_F(Playing, TheTickAfterATempoChangeLastsTheNewPeriod) {
+    struct Change {
+        int tempo;
+        double periodSeconds; // the timer's period for the tempo
+    };
+    const std::vector<Change> changes = {{124, 63 * 320e-6},
+                                         {100, 78 * 320e-6},
+                                         {200, 156 * 80e-6},
+                                         {150, 208 * 80e-6},
+                                         {64, 122 * 320e-6}};
+    ModWriter writer = toneSong();
+    for (size_t row = 0; row < changes.size(); ++row)
+        writer.cell(0, int(row), 1, 0, 0, 0xF, changes[row].tempo);
+    start(11, writer);
+    auto services = runTicks(32);
+    std::vector<uint64_t> tickFrames;
+    for (auto& s : services)
+        if (countRearms(s) == 1) tickFrames.push_back(s.front().frame);
+    ASSERT_GE(tickFrames.size(), 32u);
+    const double rate = rig->frameRateHz();
+    for (size_t k = 0; k < changes.size(); ++k) {
+        const size_t change = 5 + 6 * k; // the service that read the row
+        const double seconds = double(tickFrames[change + 1] - tickFrames[change]) / rate;
+        std::printf("tempo %d: tick after the change %.2f ms, its period %.2f ms\n",
+                    changes[k].tempo, seconds * 1e3, changes[k].periodSeconds * 1e3);
+        // Within one timer step (the steps fall on a fixed grid) and a frame.
+        const double step = changes[k].tempo < 125 ? 320e-6 : 80e-6;
+        EXPECT_NEAR(seconds, changes[k].periodSeconds, step + 1.0 / rate) << changes[k].tempo;
+    }
 }
 
 TEST_F(Playing, StopSongDisablesTheTimerAndNoTickFollows) {
@@ -315,7 +363,7 @@ TEST(VoiceReports, RetriggerOnlyTheFirstRampReportOfAVoice) {
     });
     Loaded loaded = mustLoad(toneSong());
     ASSERT_EQ(rig.device().prepareSong(*loaded.song, 0), SND_OK);
-    loaded.song->play();
+    Player::play(*loaded.song);
     player.channels[3].trigger = 1;
     player.channels[3].outPeriod = 428;
     player.channels[5].trigger = 1;
@@ -355,6 +403,31 @@ TEST(VoiceReports, AtMostSixtyFourInOneService) {
     rig.device().serviceVoiceInterrupts();
     rig.interrupts().restore(saved);
     EXPECT_EQ(script->reads, 64);
+}
+
+// A card whose voice report never goes (its status never reads 0): the service gives up after
+// 256 status reads of 64 report reads at most, and returns; the machine goes on.
+TEST(VoiceReports, ACardThatNeverGoesQuietIsLeftAfter256Passes) {
+    CardRig rig;
+    ASSERT_EQ(rig.device().open(4, 0), SND_OK);
+    rig.holdVoiceReports(1u << 5);
+    {
+        InterruptsOff off(rig.interrupts());
+        rig.device().selectVoice(5);
+        rig.device().rampVolume(64, 0x20); // up from 0, with its ramp-end interrupt
+    }
+    rig.trace().clear();
+    rig.run(2000); // the ramp ends within a few dozen frames
+    const auto accesses = rig.trace().take();
+    size_t statusReads = 0, reportReads = 0;
+    for (size_t i = 0; i < accesses.size(); ++i) {
+        const PortAccess& a = accesses[i];
+        if (a.direction == PortDirection::in && a.port == 0x226) ++statusReads;
+        if (a.direction == PortDirection::out && a.port == 0x323 && a.value == 0x8F) ++reportReads;
+    }
+    EXPECT_EQ(statusReads, 256u);
+    EXPECT_EQ(reportReads, 256u * 64u);
+    EXPECT_EQ(rig.frame(), 2000u);
 }
 
 TEST(Lifecycle, InterruptEntryIgnoresAnEmptyDevice) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 namespace gf1::test {
@@ -54,7 +55,7 @@ protected:
     void SetUp() override {
         loaded = mustLoad(toneSong());
         ASSERT_EQ(rig.device().prepareSong(*loaded.song, 0), SND_OK);
-        loaded.song->play();
+        Player::play(*loaded.song);
         sample = &loaded.song->samples[0];
         rig.trace().clear();
     }
@@ -184,6 +185,14 @@ TEST_F(Update, SampleOffsetPastTheEndStaysInside) {
     Lines tail = describe(std::vector<RegisterWrite>(writes.end() - 8, writes.end()));
     EXPECT_EQ(tail, startWrites(0, *sample, sample->loopStart));
 
+    // Exactly at the end of a sample looped to its end: the loop start, not the end address.
+    ASSERT_EQ(sample->loopLength, sample->cardAddress + sample->length);
+    note(0).sampleOffset = int32_t(sample->length);
+    writes = ofVoice(update(), 0);
+    ASSERT_GE(writes.size(), 8u);
+    tail = describe(std::vector<RegisterWrite>(writes.end() - 8, writes.end()));
+    EXPECT_EQ(tail, startWrites(0, *sample, sample->loopStart));
+
     Sample once;
     once.data = new uint8_t[64]();
     once.length = 64;
@@ -239,6 +248,8 @@ TEST_F(Update, PlaySampleOnAFreeVoice) {
     sample->period = 214;
     sample->volume = 32;
     player.masterVolume = 10; // not applied to single samples
+    for (int voice = rig.device().allocVoice(); voice != 9; voice = rig.device().allocVoice())
+        ASSERT_GE(voice, 0); // voice 9 taken from the bitmap, as a client would
     rig.device().playSample(9, 0x17, *sample);
     auto accesses = rig.trace().take();
     for (const PortAccess& a : accesses)
@@ -306,6 +317,32 @@ TEST(UpdateOnTheCard, FadeEndInterruptStartsTheWaitingNote) {
     EXPECT_TRUE(reportRead);
     rig.device().stopSong(*loaded.song);
     rig.device().freeSong(*loaded.song);
+}
+
+// A ramp lands on its target: one looped note at volume 64 or 48, reached from silence, from 32
+// and from 16, settles at exactly the table's value (the card ramps only to a 16th of it, and
+// stops at the last step before the end).
+TEST(UpdateOnTheCard, VolumeSettlesOnTheTableValueWhateverItCameFrom) {
+    for (int target : {64, 48}) {
+        for (int from : {-1, 32, 16}) { // -1: the note starts at the target from silence
+            CardRig rig;
+            ModWriter writer = toneSong();
+            writer.cell(0, 0, 0, 1, 428, 0xC, from >= 0 ? from : target);
+            if (from >= 0) writer.cell(0, 1, 0, 0, 0, 0xC, target);
+            Loaded loaded = mustLoad(writer);
+            ASSERT_EQ(rig.device().prepareSong(*loaded.song, 0), SND_OK);
+            rig.device().startSong(*loaded.song);
+            rig.run(uint64_t(rig.frameRateHz() / 50 * 16)); // rows 0 and 1 and some ticks after
+            const uint32_t volume = rig.cardVoice(0).volume;
+            const uint32_t expected = GusDevice::volumeTable[size_t(target)] >> 4;
+            std::printf("volume %d from %s: 0x%03X (table 0x%03X)\n", target,
+                        from < 0 ? "silence" : std::to_string(from).c_str(), volume, expected);
+            EXPECT_EQ(volume, expected) << target << " from " << from;
+            EXPECT_FALSE(rig.cardVoice(0).ramping()) << target << " from " << from;
+            rig.device().stopSong(*loaded.song);
+            rig.device().freeSong(*loaded.song);
+        }
+    }
 }
 
 } // namespace

@@ -42,7 +42,7 @@ public:
     void playSample(int32_t, int32_t, Sample&) override {}
     void startSong(Song& song) override {
         calls += "start ";
-        song.play();
+        Player::play(song);
     }
     void stopSong(Song& song) override {
         calls += "stop ";

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace gf1::test {
@@ -65,6 +66,26 @@ TEST(FuzzReplay, CorpusSeeds) {
     }
 }
 
+// What a kept input must load as: the result code of the target's loader (the device target
+// takes the MOD loader's, or the DSM loader's when the MOD loader refuses the bytes).
+SoundError loadResult(const std::string& target, const std::vector<uint8_t>& bytes) {
+    if (target == "fuzz_dsm_loader") return loadDsmBytes(bytes).result;
+    const SoundError mod = loadModBytes(bytes).result;
+    if (target == "fuzz_mod_loader" || mod == SND_OK) return mod;
+    return loadDsmBytes(bytes).result;
+}
+
+// "load N" from NAME.expect beside the input; -1 when there is none.
+SoundError expectedResult(const std::filesystem::path& input) {
+    std::filesystem::path expect = input;
+    expect += ".expect";
+    const std::vector<uint8_t> text = readWholeFile(expect.string());
+    const std::string line(text.begin(), text.end());
+    int code = -1;
+    if (std::sscanf(line.c_str(), "load %d", &code) != 1) return -1;
+    return code;
+}
+
 TEST(FuzzReplay, KeptInputsOfEveryTarget) {
     std::filesystem::path root = GF1PLAY_FUZZ_DIR "/crashes";
     if (!std::filesystem::exists(root)) return;
@@ -80,9 +101,17 @@ TEST(FuzzReplay, KeptInputsOfEveryTarget) {
             continue;
         }
         for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
-            if (!file.is_regular_file()) continue;
+            if (!file.is_regular_file() || file.path().extension() == ".expect") continue;
             SCOPED_TRACE(file.path().string());
-            replay(target->entry, readWholeFile(file.path().string()));
+            const std::vector<uint8_t> bytes = readWholeFile(file.path().string());
+            // Running through without an abort is not enough: the input keeps the result it
+            // had when it was kept, so a fix that merely refuses it shows.
+            const SoundError expected = expectedResult(file.path());
+            if (expected < 0)
+                ADD_FAILURE() << "no \"load N\" in " << file.path().string() << ".expect";
+            else
+                EXPECT_EQ(loadResult(name, bytes), expected);
+            replay(target->entry, bytes);
         }
     }
 }

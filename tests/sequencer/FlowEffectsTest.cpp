@@ -73,6 +73,19 @@ TEST(FlowEffects, PatternLoopRepeatsItsRows) {
     EXPECT_EQ(player.loopCount, 0);
 }
 
+// Two loop ends on one row: the lowest channel's counts, the other is ignored, and play leaves
+// the loop (each would otherwise restart the count the other ran down, for ever).
+TEST(FlowEffects, TwoLoopEndsOnARowCountOnce) {
+    ModWriter mod(4);
+    mod.orders({0, 1}).cell(0, 16, 2, 0, 0, 0xE, 0x60);
+    mod.cell(0, 31, 1, 0, 0, 0xE, 0x62).cell(0, 31, 3, 0, 0, 0xE, 0x63);
+    Playing song(mod);
+    RowList loop = rowsFrom(0, 16, 31);
+    EXPECT_EQ(song.readRows(16 + 3 * 16 + 32 + 64 + 1), rowsFrom(0, 0, 15) + loop + loop + loop +
+                                                            rowsFrom(0, 32, 63) +
+                                                            rowsFrom(1, 0, 63) + rowsFrom(0, 0, 0));
+}
+
 // loopRow is one global value: a loop end without a start in its own pattern goes back to the
 // row of the last E60 seen anywhere, and play does not clear it.
 TEST(FlowEffects, LoopStartIsGlobalAndSurvivesPlay) {

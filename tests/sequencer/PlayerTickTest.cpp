@@ -162,14 +162,14 @@ TEST(SongPlay, SetsThePlayerFromTheSong) {
     Loaded loaded = loadMod(fourChannels({0, 1, 2}).cell(0, 0, 0, 1, 428, 0xF, 0x40));
     ASSERT_EQ(loaded.result, SND_OK);
     Song& song = *loaded.song;
-    song.play();
+    Player::play(song);
     for (int k = 0; k < 6; ++k)
         Player::tick();
     ASSERT_EQ(player.tempo, 0x40);
     player.channels[0].vibratoPos = 9;
     player.loopRow = 20;
     song.pans[2] = 11;
-    song.play();
+    Player::play(song);
     EXPECT_EQ(player.tempo, 125);
     EXPECT_EQ(player.speed, 6);
     EXPECT_EQ(player.currentTick, 0);
@@ -195,7 +195,7 @@ TEST(SongPlay, TakesAtMostThePlayersChannelsAndOrders) {
     Song& song = *loaded.song;
     song.channelCount = 40;
     song.songLength = 200;
-    song.play();
+    Player::play(song);
     EXPECT_EQ(player.channelCount, 32);
     EXPECT_EQ(int(player.songLength), 128);
     song.stop();
@@ -212,7 +212,7 @@ TEST(SongMasterVolume, ReachesThePlayerOnlyWhilePlaying) {
         ASSERT_EQ(loaded.result, SND_OK);
         Song& song = *loaded.song;
         song.masterVolume = 50;
-        song.play();
+        Player::play(song);
         song.setMasterVolume(c.volume);
         EXPECT_EQ(song.getMasterVolume(), c.accepted ? c.volume : 50);
         EXPECT_EQ(int(player.masterVolume), c.accepted ? c.volume : 50);

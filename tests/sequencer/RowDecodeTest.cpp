@@ -87,6 +87,17 @@ TEST(Retrigger, RhythmRunsAcrossRows) {
     }
 }
 
+// E90 leaves the countdown alone, so an E9y on the next row starts its rhythm on that row's
+// first tick, as if the E90 had not been there.
+TEST(Retrigger, E90ThenE9yStartsTheRhythmOnTheRow) {
+    DsmWriter dsm = twoSamples();
+    dsm.cell(0, 0, 0, {1, noteCode(24), 0x0E, 0x90});
+    dsm.cell(0, 1, 0, {0, 0, 0x0E, 0x92});
+    Playing song(dsm);
+    song.tickBeforeFirstRow();
+    EXPECT_EQ(song.recordTriggers(0, 12), (Ticks{1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0}));
+}
+
 // The note's period and volume are set on tick 0, but the trigger waits for tick y; on the
 // other ticks note delay clears it.
 TEST(NoteDelay, TriggerOnlyOnTickY) {

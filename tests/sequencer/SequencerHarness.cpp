@@ -7,7 +7,7 @@ namespace gf1::test {
 
 Playing::Playing(Loaded loaded) : loaded_(std::move(loaded)) {
     EXPECT_EQ(loaded_.result, SND_OK);
-    if (loaded_.result == SND_OK) loaded_.song->play();
+    if (loaded_.result == SND_OK) Player::play(*loaded_.song);
 }
 
 Playing::~Playing() {

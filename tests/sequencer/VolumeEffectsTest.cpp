@@ -54,6 +54,11 @@ TEST(Tremolo, WaveformsByTick) {
         {"sine", 0x0, {40, 52, 62, 64, 64, 64, 62, 52, 40, 28, 18, 11, 9, 11, 18, 28}},
         {"square", 0x2, {64, 64, 64, 64, 64, 64, 64, 64, 9, 9, 9, 9, 9, 9, 9, 9}},
         {"ramp", 0x1, {40, 44, 48, 52, 56, 60, 64, 64, 9, 13, 17, 21, 25, 29, 33, 37}},
+        // 3 has no wave of its own: the square.
+        {"3", 0x3, {64, 64, 64, 64, 64, 64, 64, 64, 9, 9, 9, 9, 9, 9, 9, 9}},
+        // Only the two low bits choose the wave: 4 (no retrigger) is the sine, 7 the square.
+        {"4", 0x4, {40, 52, 62, 64, 64, 64, 62, 52, 40, 28, 18, 11, 9, 11, 18, 28}},
+        {"7", 0x7, {64, 64, 64, 64, 64, 64, 64, 64, 9, 9, 9, 9, 9, 9, 9, 9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
