@@ -39,7 +39,8 @@ GusDevice::~GusDevice() {
 
 SoundError GusDevice::open(int32_t musicVoices, int32_t extraVoices) {
     const int32_t total = musicVoices + extraVoices;
-    if (total >= 32) return SND_ERR_TOO_MANY_VOICES;
+    // The card has 32 voices, and modules use all of them.
+    if (total > 32) return SND_ERR_TOO_MANY_VOICES;
     if (initialized != 0) shutdown(); // the card is set up afresh below
 
     voiceCount = musicVoices;
