@@ -3,8 +3,12 @@
 
 #include "song/DsmSong.h"
 #include "song/ModSong.h"
+#include "song/S3mSong.h"
+#include "song/StkSong.h"
 
+#include <cstdio>
 #include <new>
+#include <vector>
 
 namespace gf1 {
 
@@ -15,7 +19,21 @@ struct KindRow {
     SongKind kind;
 };
 
-constexpr KindRow songKinds[] = {{"mod", SongKind::Mod}, {"dsm", SongKind::Dsm}};
+constexpr KindRow songKinds[] = {
+    {"mod", SongKind::Mod}, {"dsm", SongKind::Dsm}, {"s3m", SongKind::S3m}, {"stk", SongKind::Stk}};
+
+// Enough of a file for every content check: a 15-sample MOD's 64 patterns.
+constexpr size_t SNIFF_BYTES = StkSong::PATTERNS_OFFSET + 64 * 1024;
+
+std::vector<uint8_t> fileStart(const std::string& fileName) {
+    std::vector<uint8_t> bytes;
+    if (std::FILE* f = std::fopen(fileName.c_str(), "rb")) {
+        bytes.resize(SNIFF_BYTES);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+    }
+    return bytes;
+}
 
 char foldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -35,10 +53,24 @@ SongKind songKindFor(const std::string& fileName) {
     return SongKind::None;
 }
 
+SongKind songKindOf(const std::string& fileName) {
+    const SongKind byName = songKindFor(fileName);
+    if (byName != SongKind::None && byName != SongKind::Mod) return byName;
+    const std::vector<uint8_t> bytes = fileStart(fileName);
+    if (byName == SongKind::Mod && bytes.size() >= 1084 &&
+        ModSong::channelsForTag(&bytes[1080]) != 0)
+        return SongKind::Mod;
+    if (S3mSong::looksLike(bytes.data(), bytes.size())) return SongKind::S3m;
+    if (StkSong::looksLike(bytes.data(), bytes.size())) return SongKind::Stk;
+    return byName;
+}
+
 std::unique_ptr<Song> createSong(const std::string& fileName) {
-    switch (songKindFor(fileName)) {
+    switch (songKindOf(fileName)) {
     case SongKind::Mod: return std::unique_ptr<Song>(new (std::nothrow) ModSong(fileName.c_str()));
     case SongKind::Dsm: return std::unique_ptr<Song>(new (std::nothrow) DsmSong(fileName.c_str()));
+    case SongKind::S3m: return std::unique_ptr<Song>(new (std::nothrow) S3mSong(fileName.c_str()));
+    case SongKind::Stk: return std::unique_ptr<Song>(new (std::nothrow) StkSong(fileName.c_str()));
     case SongKind::None: return nullptr;
     }
     return nullptr;

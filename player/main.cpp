@@ -51,7 +51,7 @@ int inspect(const Options& options) {
     std::unique_ptr<gf1::Song> song = loadSong(options.file);
     if (!song) return EXIT_FAILURE_REPORTED;
     if (options.info)
-        gf1::printSongInfo(*song, gf1::songKindFor(options.file), options.file, stdout);
+        gf1::printSongInfo(*song, gf1::songKindOf(options.file), options.file, stdout);
     if (options.rows) gf1::printRowListing(*song, options.ticks, stdout);
     return 0;
 }

@@ -10,6 +10,8 @@
 
 namespace gf1 {
 
+struct FormatRules;
+
 // The last row the tick read, for tools that follow the song flow without a device.
 struct RowRead {
     uint32_t count;   // rows read since Song::play
@@ -42,6 +44,12 @@ struct Player {
     int32_t effectSet;
     int32_t tempoChanged;
     RowRead lastRead;
+    // Formats beyond MOD and DSM (sequencer/FormatRules.h): their row reader and tick, none for
+    // MOD and DSM; the song's global volume; whether channels give their pitch in Hz.
+    const FormatRules* rules;
+    int32_t globalVolume;
+    int32_t pitchInHertz;
+    int32_t formatFlags; // the song's
 
 private:
     void readRow();

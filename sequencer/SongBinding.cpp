@@ -1,4 +1,5 @@
 // Binding a song to the Player and releasing it, and the master volume that reaches both.
+#include "sequencer/FormatRules.h"
 #include "sequencer/Player.h"
 #include "song/Song.h"
 
@@ -9,12 +10,13 @@ namespace gf1 {
 
 void Song::play() {
     Player& p = player;
-    // Every song starts at tempo 125 and speed 6, whatever its file says.
-    p.tempo = 125;
+    // MOD and DSM songs start at tempo 125 and speed 6, whatever their file says; the later
+    // formats bring their own, within the timer's range.
+    p.tempo = std::clamp(initialTempo, 32, 255);
     p.tempoChanged = 0;
     p.currentTick = 0;
     p.row = 0;
-    p.speed = 6;
+    p.speed = initialSpeed;
     p.samples = samples;
     p.jumpFlag = 0;
     p.effectSet = effectSet;
@@ -33,6 +35,13 @@ void Song::play() {
         p.channels[i].pan = pans[i];
     }
     p.lastRead = {};
+    p.rules = rulesFor(effectSet);
+    p.pitchInHertz = p.rules != nullptr && p.rules->pitchInHertz ? 1 : 0;
+    p.globalVolume = std::clamp(globalVolume, 0, 64);
+    p.formatFlags = formatFlags;
+    if (p.rules != nullptr && p.rules->startChannel != nullptr)
+        for (int i = 0; i < p.channelCount; ++i)
+            p.rules->startChannel(p.channels[i]);
     // loopRow is left as it is on purpose: a loop with no start row of its own goes back to the
     // row of the last loop start seen, in this song or an earlier one.
     playing = 1;

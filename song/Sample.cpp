@@ -44,6 +44,7 @@ void Sample::copyFrom(const Sample& other) {
     volume = other.volume;
     flags = other.flags;
     tag = other.tag;
+    c4Speed = other.c4Speed;
     data = nullptr;
     if (length == 0 || other.data == nullptr) return;
     data = new (std::nothrow) uint8_t[length];

@@ -8,6 +8,8 @@ namespace gf1 {
 // The flag values are the GF1 voice-control bits, so they can start a voice as they are.
 inline constexpr uint8_t SAMPLE_16BIT = 4;
 inline constexpr uint8_t SAMPLE_LOOPED = 8;
+// With SAMPLE_LOOPED: the card runs the loop forward and back (ping-pong) by itself.
+inline constexpr uint8_t SAMPLE_BIDIRECTIONAL = 0x10;
 
 class Sample {
 public:
@@ -32,6 +34,9 @@ public:
     uint32_t tag = 0;
     uint8_t volume = 0;
     uint8_t flags = 0;
+    // The frequency in Hz at which the sample plays its middle C (C-4), for the formats whose
+    // pitch is a frequency; 0 for MOD and DSM samples, whose pitch is an Amiga period.
+    uint32_t c4Speed = 0;
 };
 
 } // namespace gf1

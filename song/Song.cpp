@@ -86,6 +86,11 @@ void Song::copyFrom(const Song& other) {
     playing = other.playing;
     std::memcpy(orders, other.orders, sizeof orders);
     std::memcpy(pans, other.pans, sizeof pans);
+    initialSpeed = other.initialSpeed;
+    initialTempo = other.initialTempo;
+    globalVolume = other.globalVolume;
+    cellBytes = other.cellBytes;
+    formatFlags = other.formatFlags;
 
     samples = nullptr;
     if (other.samples != nullptr && sampleCount > 0) {

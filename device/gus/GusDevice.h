@@ -85,6 +85,9 @@ public:
     // Voice control on the selected voice (GusVoice.cpp).
     void buildFrequencyTable();
     void setFrequency(int32_t period);
+    // The frequency-control value for a rate in Hz, rounded to the nearest register step: the
+    // one conversion behind the period table and the formats whose pitch is a frequency.
+    uint16_t frequencyValue(uint32_t rateHz) const;
     static uint32_t address16(uint32_t address);
     uint8_t setVoiceAddresses(uint32_t current, uint32_t start, uint32_t end, uint8_t flags);
     void startVoice(uint8_t control);
@@ -119,12 +122,14 @@ public:
 
     static constexpr int32_t MAX_PERIOD = 1814;
     std::array<uint16_t, MAX_PERIOD + 1> freqTable{};
+    int32_t frequencyDivisor = 0; // 617400 / voiceCount, set with the table
 
 private:
     void out8(uint32_t port, uint8_t value) { platform_.ports.out8(uint16_t(port), value); }
     uint8_t in8(uint32_t port) { return platform_.ports.in8(uint16_t(port)); }
     InterruptsOff interruptsOff() { return InterruptsOff(platform_.interrupts); }
     uint8_t scaledVolume(const Channel& channel) const;
+    void setChannelFrequency(const Channel& channel);
     void programTimerFor(int32_t tempo);
 
     Platform platform_;
