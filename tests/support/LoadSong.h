@@ -3,8 +3,12 @@
 
 #include "song/DsmSong.h"
 #include "song/ModSong.h"
+#include "song/S3mSong.h"
+#include "song/StkSong.h"
 #include "support/DsmWriter.h"
 #include "support/ModWriter.h"
+#include "support/S3mWriter.h"
+#include "support/StkWriter.h"
 
 #include <memory>
 #include <string>
@@ -19,6 +23,11 @@ struct Loaded {
 
 Loaded loadModBytes(const std::vector<uint8_t>& bytes);
 Loaded loadDsmBytes(const std::vector<uint8_t>& bytes);
+Loaded loadS3mBytes(const std::vector<uint8_t>& bytes);
+Loaded loadStkBytes(const std::vector<uint8_t>& bytes);
+inline Loaded loadS3m(const S3mWriter& writer) {
+    return loadS3mBytes(writer.bytes());
+}
 inline Loaded loadMod(const ModWriter& writer) {
     return loadModBytes(writer.bytes());
 }
@@ -28,7 +37,8 @@ inline Loaded loadDsm(const DsmWriter& writer) {
 
 // The project's copies of real modules.
 std::string corpusDir();
-std::vector<std::string> corpusFiles();   // full paths, sorted
-Loaded loadFile(const std::string& path); // MOD or DSM by the name's ending
+std::vector<std::string> corpusFiles();    // full paths, sorted
+std::vector<std::string> s3mCorpusFiles(); // full paths, sorted
+Loaded loadFile(const std::string& path);  // MOD, DSM or S3M by the name's ending
 
 } // namespace gf1::test
