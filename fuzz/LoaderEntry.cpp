@@ -5,6 +5,8 @@
 #include "fuzz/SongInvariants.h"
 #include "song/DsmSong.h"
 #include "song/ModSong.h"
+#include "song/S3mSong.h"
+#include "song/StkSong.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +52,23 @@ int fuzzModLoader(const uint8_t* data, size_t size) {
 
 int fuzzDsmLoader(const uint8_t* data, size_t size) {
     exercise<DsmSong>("DSM loader", SongFormat::Dsm, data, size);
+    return 0;
+}
+
+int fuzzS3mLoader(const uint8_t* data, size_t size) {
+    exercise<S3mSong>("S3M loader", SongFormat::S3m, data, size);
+    return 0;
+}
+
+int fuzzStkLoader(const uint8_t* data, size_t size) {
+    // The content check decides what the player hands this loader: what passes it is a
+    // 15-sample MOD to the loader too, though its sample data may be cut short.
+    if (StkSong::looksLike(data, size)) {
+        StkSong song(InputFile::shared().hold(data, size));
+        if (song.load() == SND_ERR_UNKNOWN_FORMAT)
+            fail("15-sample MOD loader", "content check passed, loader refused the format");
+    }
+    exercise<StkSong>("15-sample MOD loader", SongFormat::Stk, data, size);
     return 0;
 }
 

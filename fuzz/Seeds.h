@@ -15,6 +15,8 @@ struct Seed {
 
 std::vector<Seed> modSeeds();
 std::vector<Seed> dsmSeeds();
+std::vector<Seed> s3mSeeds();
+std::vector<Seed> stkSeeds(); // 15-sample MODs
 // Modules for the device target: more rows in its short play, 16-bit voices from the start.
 std::vector<Seed> deviceSeeds();
 

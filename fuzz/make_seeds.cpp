@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
     std::vector<gf1::Seed> device = gf1::modSeeds();
     for (gf1::Seed& seed : gf1::dsmSeeds())
         device.push_back(std::move(seed));
+    for (gf1::Seed& seed : gf1::s3mSeeds())
+        device.push_back(std::move(seed));
+    for (gf1::Seed& seed : gf1::stkSeeds())
+        device.push_back(std::move(seed));
     for (gf1::Seed& seed : gf1::deviceSeeds())
         device.push_back(std::move(seed));
     if (argc == 3)
@@ -64,6 +68,8 @@ int main(int argc, char** argv) {
             device.push_back(std::move(seed));
     bool ok = writeAll(root / "fuzz_mod_loader", gf1::modSeeds()) &&
               writeAll(root / "fuzz_dsm_loader", gf1::dsmSeeds()) &&
+              writeAll(root / "fuzz_s3m_loader", gf1::s3mSeeds()) &&
+              writeAll(root / "fuzz_stk_loader", gf1::stkSeeds()) &&
               writeAll(root / "fuzz_device_play", device);
     return ok ? 0 : 1;
 }

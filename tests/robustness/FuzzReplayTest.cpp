@@ -21,8 +21,8 @@ struct Target {
 };
 
 constexpr Target targets[] = {
-    {"fuzz_mod_loader", fuzzModLoader},
-    {"fuzz_dsm_loader", fuzzDsmLoader},
+    {"fuzz_mod_loader", fuzzModLoader},   {"fuzz_dsm_loader", fuzzDsmLoader},
+    {"fuzz_s3m_loader", fuzzS3mLoader},   {"fuzz_stk_loader", fuzzStkLoader},
     {"fuzz_device_play", fuzzDevicePlay},
 };
 
@@ -44,6 +44,19 @@ TEST(FuzzReplay, FixtureSeedsLoadAndKeepTheModel) {
         replay(fuzzDsmLoader, seed.bytes);
         replay(fuzzDevicePlay, seed.bytes);
     }
+    for (const Seed& seed : s3mSeeds()) {
+        SCOPED_TRACE(seed.name);
+        EXPECT_EQ(loadS3mBytes(seed.bytes).result, SND_OK);
+        replay(fuzzS3mLoader, seed.bytes);
+        replay(fuzzDevicePlay, seed.bytes);
+    }
+    for (const Seed& seed : stkSeeds()) {
+        SCOPED_TRACE(seed.name);
+        EXPECT_EQ(loadStkBytes(seed.bytes).result, SND_OK);
+        EXPECT_TRUE(StkSong::looksLike(seed.bytes.data(), seed.bytes.size()));
+        replay(fuzzStkLoader, seed.bytes);
+        replay(fuzzDevicePlay, seed.bytes);
+    }
     for (const Seed& seed : deviceSeeds()) {
         SCOPED_TRACE(seed.name);
         const bool dsm = seed.name.ends_with(".dsm");
@@ -62,6 +75,10 @@ TEST(FuzzReplay, CorpusSeeds) {
         const std::vector<uint8_t> shortened = withShortSamples(bytes, CORPUS_SEED_SAMPLE_BYTES);
         EXPECT_EQ(loadModBytes(shortened).result, SND_OK);
         replay(fuzzDevicePlay, shortened);
+    }
+    for (const std::string& path : s3mCorpusFiles()) {
+        SCOPED_TRACE(path);
+        replay(fuzzS3mLoader, readWholeFile(path));
     }
 }
 
