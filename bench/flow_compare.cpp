@@ -41,9 +41,9 @@ Flow peer(const std::string& path) {
     Flow flow;
     std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    openmpt_module* module = openmpt_module_create_from_memory2(
-        bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, nullptr, nullptr, nullptr,
-        nullptr, nullptr);
+    openmpt_module* module =
+        openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (module == nullptr) return flow;
     flow.seconds = openmpt_module_get_duration_seconds(module);
     constexpr int rate = 44100, step = 44;
@@ -86,9 +86,8 @@ int main(int argc, char** argv) {
         for (size_t k = 0; k < common; ++k) {
             if (a.rows[k] != b.rows[k]) {
                 char text[96];
-                std::snprintf(text, sizeof text, "row %zu: %d/%d against %d/%d", k,
-                              a.rows[k].first, a.rows[k].second, b.rows[k].first,
-                              b.rows[k].second);
+                std::snprintf(text, sizeof text, "row %zu: %d/%d against %d/%d", k, a.rows[k].first,
+                              a.rows[k].second, b.rows[k].first, b.rows[k].second);
                 difference = text;
                 break;
             }
@@ -101,8 +100,8 @@ int main(int argc, char** argv) {
                           longer.size() - common, longer[common].first, longer[common].second);
             difference = text;
         }
-        std::printf("%-40s %7zu %7zu %9.2f %9.2f  %s\n", name.c_str(), a.rows.size(),
-                    b.rows.size(), a.seconds, b.seconds, difference.c_str());
+        std::printf("%-40s %7zu %7zu %9.2f %9.2f  %s\n", name.c_str(), a.rows.size(), b.rows.size(),
+                    a.seconds, b.seconds, difference.c_str());
     }
     return 0;
 }
