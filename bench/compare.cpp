@@ -5,7 +5,7 @@
 #include "device/gus/GusDevice.h"
 #include "emu/Machine.h"
 #include "platform/hosted/HostedPlatform.h"
-#include "song/ModSong.h"
+#include "player/SongKind.h"
 
 #include <libopenmpt/libopenmpt.h>
 #include <mikmod.h>
@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -116,8 +117,9 @@ Measurement measureGf1play(const std::string& path, double seconds) {
     CardEnvironment environment(machine.ultrasnd());
     gf1::HostedPlatform hosted(machine, environment);
     gf1::GusDevice device(hosted.platform()); // outlives the song, as in the player
-    gf1::ModSong song(path.c_str());
-    if (song.load() != gf1::SND_OK) return failed(m, "load failed");
+    std::unique_ptr<gf1::Song> loaded = gf1::createSong(path); // MOD, S3M, ... by name and content
+    if (!loaded || loaded->load() != gf1::SND_OK) return failed(m, "load failed");
+    gf1::Song& song = *loaded;
     m.channels = song.channelCount;
     if (device.prepareSong(song, 0) != gf1::SND_OK) return failed(m, "prepareSong failed");
     m.loadMs = secondsSince(start) * 1e3;
@@ -430,14 +432,15 @@ int main(int argc, char** argv) {
         std::error_code error;
         if (fs::is_directory(input, error)) {
             for (const fs::directory_entry& entry : fs::directory_iterator(input, error))
-                if (entry.path().extension() == ".mod") paths.push_back(entry.path());
+                if (entry.path().extension() == ".mod" || entry.path().extension() == ".s3m")
+                    paths.push_back(entry.path());
         } else {
             paths.emplace_back(input);
         }
     }
     std::sort(paths.begin(), paths.end());
     if (paths.empty()) {
-        std::fprintf(stderr, "compare: no .mod files in the given paths\n");
+        std::fprintf(stderr, "compare: no .mod or .s3m files in the given paths\n");
         return 1;
     }
 
