@@ -22,12 +22,12 @@ void readRow(Player& p) {
     // Also wraps a position the arrow keys moved past the end.
     if (nextPosition < 0 || nextPosition >= p.songLength) nextPosition = 0;
     // A pattern loop belongs to its pattern: ST3 starts every pattern it enters with the loop
-    // at row 0 (the arrow keys, which move position, count as entering too).
-    if (p.lastRead.count == 0 || nextPosition != p.lastRead.position || nextRow == 0) {
-        if (p.lastRead.count == 0 || nextPosition != p.lastRead.position || rowFlow.loopTo < 0) {
-            p.loopRow = 0;
-            p.loopCount = 0;
-        }
+    // at row 0. Row 0 of the same position is entered anew unless the last row looped back.
+    const bool entered = p.lastRead.count == 0 || nextPosition != p.lastRead.position ||
+                         (nextRow == 0 && rowFlow.loopTo < 0);
+    if (entered) {
+        p.loopRow = 0;
+        p.loopCount = 0;
     }
     p.row = nextRow;
     p.position = nextPosition;
