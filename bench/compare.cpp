@@ -2,6 +2,7 @@
 // in one run: load time, render speed as a multiple of real time, peak memory, and the ratio of
 // gf1play's speed to the fastest of the others. Each measurement runs in a child process of its
 // own, so its peak memory is its own and no player inherits another's heap.
+#include "audio/Resampler.h"
 #include "device/gus/GusDevice.h"
 #include "emu/Machine.h"
 #include "platform/hosted/HostedPlatform.h"
@@ -126,17 +127,35 @@ Measurement measureGf1play(const std::string& path, double seconds) {
 
     const double rateHz = machine.frameRateHz(); // 44 100 Hz for up to 14 voices
     device.startSong(song);
-    const bool whole = renderInto(m, seconds, rateHz, [&](int16_t* stereo, size_t frames) {
-        machine.render(stereo, frames);
-        return frames;
-    });
+    bool whole = false;
+    if (std::lround(rateHz) == RATE_HZ) {
+        whole = renderInto(m, seconds, rateHz, [&](int16_t* stereo, size_t frames) {
+            machine.render(stereo, frames);
+            return frames;
+        });
+    } else {
+        // Above 14 voices the card runs slower than 44.1 kHz: its output goes through the rate
+        // conversion of the player's --rate, timed with the render, so every player delivers
+        // the same 44.1 kHz frames.
+        gf1::Resampler resampler(rateHz, RATE_HZ);
+        if (!resampler.ok()) return failed(m, "no rate conversion");
+        std::vector<int16_t> card(BLOCK_FRAMES * 2), converted;
+        size_t used = 0;
+        whole = renderInto(m, seconds, RATE_HZ, [&](int16_t* stereo, size_t frames) {
+            while ((converted.size() - used) / 2 < frames) {
+                converted.erase(converted.begin(), converted.begin() + long(used));
+                used = 0;
+                machine.render(card.data(), BLOCK_FRAMES);
+                resampler.process(card.data(), BLOCK_FRAMES, converted);
+            }
+            std::copy_n(converted.begin() + long(used), frames * 2, stereo);
+            used += frames * 2;
+            return frames;
+        });
+    }
     device.stopSong(song);
     device.freeSong(song);
     if (!whole) return failed(m, "render stopped early");
-    if (std::lround(rateHz) != RATE_HZ) {
-        std::snprintf(m.error, sizeof m.error, "card rate %.1f Hz", rateHz);
-        return m; // ok stays false: the figures would not compare
-    }
     m.ok = true;
     return m;
 }
