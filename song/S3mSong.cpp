@@ -152,6 +152,9 @@ SoundError S3mSong::parse(const std::vector<uint8_t>& bytes) {
         }
     }
     songLength = std::max(played, 1); // no playable entry: one empty pattern
+    // Orders naming patterns the file doesn't have all play the one empty pattern after its own.
+    for (int i = 0; i < played; ++i)
+        orders[i] = uint8_t(std::min<int>(orders[i], filePatterns));
     countPatterns();
 
     auto pointer = [&](size_t at) { return size_t(littleEndian16(h + at)) * 16; };

@@ -118,14 +118,18 @@ TEST(S3mLoader, OrderListCompaction) {
     EXPECT_EQ(cellOf(song, 2, 0, 0)[4], 0); // past the end: the song's start
 }
 
-// An order naming a pattern the file doesn't have plays an empty one.
+// Orders naming patterns the file doesn't have play one empty pattern after the file's own.
 TEST(S3mLoader, MissingPatternIsEmpty) {
     S3mWriter writer(1);
-    writer.orders({0, 5, 255}).cell(0, 0, 0, noteCell(1));
+    writer.orders({0, 5, 200, 255}).cell(0, 0, 0, noteCell(1));
     Loaded loaded = loadS3m(writer);
     ASSERT_EQ(loaded.result, SND_OK);
-    ASSERT_EQ(loaded.song->patternCount, 6);
-    EXPECT_EQ(cellOf(*loaded.song, 5, 0, 0)[0], s3m::NOTE_NONE);
+    ASSERT_EQ(loaded.song->patternCount, 2);
+    EXPECT_EQ(
+        (std::vector<int>{loaded.song->orders[0], loaded.song->orders[1], loaded.song->orders[2]}),
+        (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(cellOf(*loaded.song, 1, 0, 0)[0], s3m::NOTE_NONE);
+    EXPECT_EQ(cellOf(*loaded.song, 0, 0, 0)[1], 1);
 }
 
 // Unsigned data (the standard) become signed for the card; signed files stay as they are;
