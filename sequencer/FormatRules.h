@@ -21,7 +21,8 @@
 // channel's pan, then >> 4 to the card's 16 positions) and outFrequency (linear or Amiga
 // period to Hz); ping-pong loops use SAMPLE_BIDIRECTIONAL, 16-bit data SAMPLE_16BIT. What XM
 // needs beyond this: patterns of 1..256 rows (a per-pattern row count next to the Song's
-// patterns, read by its row reader) and per-channel envelope state appended to Channel.
+// patterns, read by its row reader; RowTrace's seen-rows key then needs 256 rows a position)
+// and per-channel envelope state appended to Channel.
 #pragma once
 
 #include "sequencer/Channel.h"
