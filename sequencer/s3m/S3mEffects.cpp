@@ -56,6 +56,9 @@ void setVolume(Channel& channel, int volume) {
     channel.volume = int8_t(std::clamp(volume, 0, MAX_VOLUME));
 }
 
+// Whether the cell decoded last started a note: O moves only the start of its own row's note.
+bool rowStartedNote = false;
+
 // The note, instrument and volume of a cell, now or at the tick of a note delay.
 void applyNote(Channel& channel, uint8_t note, uint8_t instrument, uint8_t volume) {
     if (instrument >= 1 && instrument <= player.sampleCount) {
@@ -74,6 +77,7 @@ void applyNote(Channel& channel, uint8_t note, uint8_t instrument, uint8_t volum
         if (porta && channel.period != 0) {
             channel.portaTarget = target; // the sounding note slides there, no new start
         } else if (target != 0) {
+            rowStartedNote = true;
             channel.trigger = 1;
             channel.period = clampPeriod(target);
             channel.portaTarget = 0;
@@ -214,6 +218,7 @@ void decodeCell(Channel& channel, const uint8_t* cell) {
     channel.delayTick = 0;
     channel.sampleOffset = 0;
     channel.outPeriod = channel.period;
+    rowStartedNote = false;
 
     const bool delayed = cmd == S && channel.paramX == 0xD && channel.paramY != 0;
     if (delayed && (note != NOTE_NONE || instrument != 0 || volume != VOLUME_NONE)) {
@@ -249,7 +254,7 @@ void rowEffect(Channel& channel) {
     case H:
     case U: rememberVibrato(channel); break;
     case O:
-        if (channel.trigger != 0 && channel.delayTick == 0) {
+        if (rowStartedNote) {
             const Sample& s = player.samples[channel.sample];
             channel.sampleOffset = int32_t(p) * 256 * ((s.flags & SAMPLE_16BIT) != 0 ? 2 : 1);
         }

@@ -169,6 +169,23 @@ TEST(S3mArpeggio, StepsBySemitones) {
     EXPECT_EQ(song.channel(0).period, 1712);
 }
 
+// O moves the start of its own row's note by 256 frames a step: bytes for 8-bit, twice that
+// for 16-bit samples; without a note it does nothing.
+TEST(S3mOffset, FramesOfTheSample) {
+    S3mWriter writer(2);
+    writer.sample(1, {.data = std::vector<uint8_t>(64, 0)});
+    writer.sample(2, {.data = std::vector<uint8_t>(64, 0), .sixteenBit = true});
+    writer.cell(0, 0, 0, note(C4, 'O', 2))
+        .cell(0, 0, 1, {C4, 2, S3M_NO_VOLUME, s3mCommand('O'), 3});
+    writer.cell(0, 1, 0, effect('O', 4));
+    S3mPlaying song(writer);
+    song.tick();
+    EXPECT_EQ(song.channel(0).sampleOffset, 512);
+    EXPECT_EQ(song.channel(1).sampleOffset, 1536);
+    song.tick(6);
+    EXPECT_EQ(song.channel(0).sampleOffset, 0);
+}
+
 // Tremor I21: sound for 2 ticks, silence for 1, across rows.
 TEST(S3mTremor, OnAndOff) {
     S3mWriter writer = oneChannel(64);
