@@ -8,6 +8,8 @@ namespace gf1 {
 // The flag values are the GF1 voice-control bits, so they can start a voice as they are.
 inline constexpr uint8_t SAMPLE_16BIT = 4;
 inline constexpr uint8_t SAMPLE_LOOPED = 8;
+// With SAMPLE_LOOPED: the card turns round at the loop ends (a ping-pong loop).
+inline constexpr uint8_t SAMPLE_BIDIRECTIONAL = 0x10;
 
 class Sample {
 public:
