@@ -10,5 +10,6 @@ namespace gf1 {
 // compare every byte. Aborts with a message on any broken promise; returns 0.
 int fuzzModLoader(const uint8_t* data, size_t size);
 int fuzzDsmLoader(const uint8_t* data, size_t size);
+int fuzzXmLoader(const uint8_t* data, size_t size);
 
 } // namespace gf1

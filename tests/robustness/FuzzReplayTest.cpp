@@ -23,6 +23,7 @@ struct Target {
 constexpr Target targets[] = {
     {"fuzz_mod_loader", fuzzModLoader},
     {"fuzz_dsm_loader", fuzzDsmLoader},
+    {"fuzz_xm_loader", fuzzXmLoader},
     {"fuzz_device_play", fuzzDevicePlay},
 };
 
@@ -62,6 +63,22 @@ TEST(FuzzReplay, CorpusSeeds) {
         const std::vector<uint8_t> shortened = withShortSamples(bytes, CORPUS_SEED_SAMPLE_BYTES);
         EXPECT_EQ(loadModBytes(shortened).result, SND_OK);
         replay(fuzzDevicePlay, shortened);
+    }
+}
+
+TEST(FuzzReplay, XmSeedsLoadAndKeepTheModel) {
+    for (const Seed& seed : xmSeeds()) {
+        SCOPED_TRACE(seed.name);
+        EXPECT_EQ(loadXmBytes(seed.bytes).result, SND_OK);
+        replay(fuzzXmLoader, seed.bytes);
+    }
+    for (const std::string& path : xmCorpusFiles()) {
+        SCOPED_TRACE(path);
+        const std::vector<uint8_t> bytes = readWholeFile(path);
+        replay(fuzzXmLoader, bytes);
+        const std::vector<uint8_t> shortened = xmWithShortSamples(bytes, CORPUS_SEED_SAMPLE_BYTES);
+        EXPECT_EQ(loadXmBytes(shortened).result, SND_OK);
+        replay(fuzzXmLoader, shortened);
     }
 }
 
