@@ -1,6 +1,8 @@
 // The --info summary: counts first, then one line per sample.
 #include "player/SongInfo.h"
 
+#include "player/XmInfo.h"
+
 #include <cstdio>
 #include <string>
 
@@ -25,6 +27,7 @@ std::string modTag(const std::string& fileName) {
 } // namespace
 
 void printSongInfo(const Song& song, SongKind kind, const std::string& fileName, std::FILE* out) {
+    if (const auto* xm = dynamic_cast<const XmSong*>(&song)) return printXmInfo(*xm, out);
     int withData = 0;
     for (int k = 0; k < song.sampleCount; ++k)
         withData += song.samples[k].length != 0;

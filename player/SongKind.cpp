@@ -3,6 +3,7 @@
 
 #include "song/DsmSong.h"
 #include "song/ModSong.h"
+#include "song/XmSong.h"
 
 #include <new>
 
@@ -15,7 +16,8 @@ struct KindRow {
     SongKind kind;
 };
 
-constexpr KindRow songKinds[] = {{"mod", SongKind::Mod}, {"dsm", SongKind::Dsm}};
+constexpr KindRow songKinds[] = {
+    {"mod", SongKind::Mod}, {"dsm", SongKind::Dsm}, {".xm", SongKind::Xm}};
 
 char foldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -39,6 +41,7 @@ std::unique_ptr<Song> createSong(const std::string& fileName) {
     switch (songKindFor(fileName)) {
     case SongKind::Mod: return std::unique_ptr<Song>(new (std::nothrow) ModSong(fileName.c_str()));
     case SongKind::Dsm: return std::unique_ptr<Song>(new (std::nothrow) DsmSong(fileName.c_str()));
+    case SongKind::Xm: return std::unique_ptr<Song>(new (std::nothrow) XmSong(fileName.c_str()));
     case SongKind::None: return nullptr;
     }
     return nullptr;

@@ -8,9 +8,10 @@
 
 namespace gf1 {
 
-enum class SongKind { None, Mod, Dsm };
+enum class SongKind { None, Mod, Dsm, Xm };
 
-// ASCII case folding only; no dot is looked for, so "tunemod" is a MOD.
+// ASCII case folding only; no dot is looked for, so "tunemod" is a MOD (an XM's three
+// characters are ".xm").
 SongKind songKindFor(const std::string& fileName);
 
 // The song for the name, its file opened; none when no kind matches or memory is short.
