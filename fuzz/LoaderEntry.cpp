@@ -3,10 +3,12 @@
 
 #include "fuzz/InputFile.h"
 #include "fuzz/SongInvariants.h"
+#include "fuzz/XmInvariants.h"
 #include "song/DsmSong.h"
 #include "song/ModSong.h"
 #include "song/S3mSong.h"
 #include "song/StkSong.h"
+#include "song/XmSong.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +71,22 @@ int fuzzStkLoader(const uint8_t* data, size_t size) {
             fail("15-sample MOD loader", "content check passed, loader refused the format");
     }
     exercise<StkSong>("15-sample MOD loader", SongFormat::Stk, data, size);
+    return 0;
+}
+
+int fuzzXmLoader(const uint8_t* data, size_t size) {
+    const char* loader = "XM loader";
+    XmSong song(InputFile::shared().hold(data, size));
+    if (song.file == nullptr) fail(loader, "could not open the input file");
+    SoundError result = song.load();
+    if (!isLoaderResult(result)) fail(loader, "result code " + std::to_string(result));
+    if (song.file != nullptr) fail(loader, "file left open");
+    if (result != SND_OK) return 0;
+
+    if (std::string fault = findXmModelFault(song); !fault.empty()) fail(loader, fault);
+    XmSong copy(song);
+    if (std::string fault = findXmCopyFault(song, copy); !fault.empty())
+        fail(loader, "copy: " + fault);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // The --info summary: counts first, then one line per sample.
 #include "player/SongInfo.h"
 
+#include "player/XmInfo.h"
 #include "song/S3mSong.h"
 
 #include <cstdio>
@@ -82,6 +83,7 @@ void printS3mInfo(const S3mSong& song, std::FILE* out) {
 } // namespace
 
 void printSongInfo(const Song& song, SongKind kind, const std::string& fileName, std::FILE* out) {
+    if (const auto* xm = dynamic_cast<const XmSong*>(&song)) return printXmInfo(*xm, out);
     int withData = 0;
     for (int k = 0; k < song.sampleCount; ++k)
         withData += song.samples[k].length != 0;

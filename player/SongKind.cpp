@@ -5,6 +5,7 @@
 #include "song/ModSong.h"
 #include "song/S3mSong.h"
 #include "song/StkSong.h"
+#include "song/XmSong.h"
 
 #include <cstdio>
 #include <new>
@@ -19,8 +20,11 @@ struct KindRow {
     SongKind kind;
 };
 
-constexpr KindRow songKinds[] = {
-    {"mod", SongKind::Mod}, {"dsm", SongKind::Dsm}, {"s3m", SongKind::S3m}, {"stk", SongKind::Stk}};
+constexpr KindRow songKinds[] = {{"mod", SongKind::Mod},
+                                 {"dsm", SongKind::Dsm},
+                                 {"s3m", SongKind::S3m},
+                                 {"stk", SongKind::Stk},
+                                 {".xm", SongKind::Xm}};
 
 // Enough of a file for every content check: a 15-sample MOD's 64 patterns.
 constexpr size_t SNIFF_BYTES = StkSong::PATTERNS_OFFSET + 64 * 1024;
@@ -61,6 +65,7 @@ SongKind songKindOf(const std::string& fileName) {
         ModSong::channelsForTag(&bytes[1080]) != 0)
         return SongKind::Mod;
     if (S3mSong::looksLike(bytes.data(), bytes.size())) return SongKind::S3m;
+    if (XmSong::looksLike(bytes.data(), bytes.size())) return SongKind::Xm;
     if (StkSong::looksLike(bytes.data(), bytes.size())) return SongKind::Stk;
     return byName;
 }
@@ -71,6 +76,7 @@ std::unique_ptr<Song> createSong(const std::string& fileName) {
     case SongKind::Dsm: return std::unique_ptr<Song>(new (std::nothrow) DsmSong(fileName.c_str()));
     case SongKind::S3m: return std::unique_ptr<Song>(new (std::nothrow) S3mSong(fileName.c_str()));
     case SongKind::Stk: return std::unique_ptr<Song>(new (std::nothrow) StkSong(fileName.c_str()));
+    case SongKind::Xm: return std::unique_ptr<Song>(new (std::nothrow) XmSong(fileName.c_str()));
     case SongKind::None: return nullptr;
     }
     return nullptr;

@@ -8,13 +8,14 @@
 
 namespace gf1 {
 
-enum class SongKind { None, Mod, Dsm, S3m, Stk };
+enum class SongKind { None, Mod, Dsm, S3m, Stk, Xm };
 
-// ASCII case folding only; no dot is looked for, so "tunemod" is a MOD.
+// ASCII case folding only; no dot is looked for, so "tunemod" is a MOD (an XM's three
+// characters are ".xm").
 SongKind songKindFor(const std::string& fileName);
 
 // The kind by the name, then by the file's content where the name says nothing or says MOD of
-// a file without a MOD tag: an S3M by its signature, a 15-sample MOD by its layout.
+// a file without a MOD tag: an S3M or XM by its signature, a 15-sample MOD by its layout.
 SongKind songKindOf(const std::string& fileName);
 
 // The song for the name, its file opened; none when no kind matches or memory is short.

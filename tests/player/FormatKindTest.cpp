@@ -36,6 +36,7 @@ TEST(SongKinds, NewEndings) {
     EXPECT_EQ(songKindFor("TUNE.S3M"), SongKind::S3m);
     EXPECT_EQ(songKindFor("old.stk"), SongKind::Stk);
     EXPECT_EQ(songKindFor("old.STK"), SongKind::Stk);
+    EXPECT_EQ(songKindFor("new.XM"), SongKind::Xm);
 }
 
 // The content decides where the name says nothing, and for a ".mod" without a MOD tag.
@@ -56,6 +57,8 @@ TEST(SongKinds, ByContent) {
         {"text", std::vector<uint8_t>(5000, 'a'), ".txt", SongKind::None},
         {"text named .mod", std::vector<uint8_t>(5000, 'a'), ".mod", SongKind::Mod},
         {"S3M named .dsm", s3mSong().bytes(), ".dsm", SongKind::Dsm},
+        {"XM without its ending", XmWriter(2).bytes(), ".dat", SongKind::Xm},
+        {"XM named .mod", XmWriter(2).bytes(), ".mod", SongKind::Xm},
     };
     for (const Case& c : cases) {
         TempFile file(c.bytes, c.suffix);

@@ -21,9 +21,9 @@ struct Target {
 };
 
 constexpr Target targets[] = {
-    {"fuzz_mod_loader", fuzzModLoader},   {"fuzz_dsm_loader", fuzzDsmLoader},
-    {"fuzz_s3m_loader", fuzzS3mLoader},   {"fuzz_stk_loader", fuzzStkLoader},
-    {"fuzz_device_play", fuzzDevicePlay},
+    {"fuzz_mod_loader", fuzzModLoader}, {"fuzz_dsm_loader", fuzzDsmLoader},
+    {"fuzz_s3m_loader", fuzzS3mLoader}, {"fuzz_stk_loader", fuzzStkLoader},
+    {"fuzz_xm_loader", fuzzXmLoader},   {"fuzz_device_play", fuzzDevicePlay},
 };
 
 void replay(Entry entry, const std::vector<uint8_t>& bytes) {
@@ -79,6 +79,22 @@ TEST(FuzzReplay, CorpusSeeds) {
     for (const std::string& path : s3mCorpusFiles()) {
         SCOPED_TRACE(path);
         replay(fuzzS3mLoader, readWholeFile(path));
+    }
+}
+
+TEST(FuzzReplay, XmSeedsLoadAndKeepTheModel) {
+    for (const Seed& seed : xmSeeds()) {
+        SCOPED_TRACE(seed.name);
+        EXPECT_EQ(loadXmBytes(seed.bytes).result, SND_OK);
+        replay(fuzzXmLoader, seed.bytes);
+    }
+    for (const std::string& path : xmCorpusFiles()) {
+        SCOPED_TRACE(path);
+        const std::vector<uint8_t> bytes = readWholeFile(path);
+        replay(fuzzXmLoader, bytes);
+        const std::vector<uint8_t> shortened = xmWithShortSamples(bytes, CORPUS_SEED_SAMPLE_BYTES);
+        EXPECT_EQ(loadXmBytes(shortened).result, SND_OK);
+        replay(fuzzXmLoader, shortened);
     }
 }
 

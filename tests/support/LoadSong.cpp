@@ -47,6 +47,11 @@ std::vector<std::string> s3mCorpusFiles() {
     return files;
 }
 
+Loaded loadXmBytes(const std::vector<uint8_t>& bytes) {
+    TempFile file(bytes, ".xm");
+    return loadPath<XmSong>(file.path());
+}
+
 std::string corpusDir() {
     return GF1PLAY_TEST_DATA "/corpus";
 }
@@ -61,7 +66,20 @@ std::vector<std::string> corpusFiles() {
     return files;
 }
 
+std::string xmCorpusDir() {
+    return GF1PLAY_TEST_DATA "/xm";
+}
+
+std::vector<std::string> xmCorpusFiles() {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(xmCorpusDir()))
+        if (entry.path().extension() == ".xm") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 Loaded loadFile(const std::string& path) {
+    if (path.ends_with(".xm")) return loadPath<XmSong>(path);
     if (path.size() >= 3 && path.substr(path.size() - 3) == "dsm") return loadPath<DsmSong>(path);
     if (path.size() >= 3 && path.substr(path.size() - 3) == "s3m") return loadPath<S3mSong>(path);
     return loadPath<ModSong>(path);

@@ -5,10 +5,12 @@
 #include "song/ModSong.h"
 #include "song/S3mSong.h"
 #include "song/StkSong.h"
+#include "song/XmSong.h"
 #include "support/DsmWriter.h"
 #include "support/ModWriter.h"
 #include "support/S3mWriter.h"
 #include "support/StkWriter.h"
+#include "support/XmWriter.h"
 
 #include <memory>
 #include <string>
@@ -34,11 +36,20 @@ inline Loaded loadMod(const ModWriter& writer) {
 inline Loaded loadDsm(const DsmWriter& writer) {
     return loadDsmBytes(writer.bytes());
 }
+Loaded loadXmBytes(const std::vector<uint8_t>& bytes);
+inline Loaded loadXm(const XmWriter& writer) {
+    return loadXmBytes(writer.bytes());
+}
+inline const XmSong& asXm(const Loaded& loaded) {
+    return static_cast<const XmSong&>(*loaded.song);
+}
 
 // The project's copies of real modules.
 std::string corpusDir();
 std::vector<std::string> corpusFiles();    // full paths, sorted
 std::vector<std::string> s3mCorpusFiles(); // full paths, sorted
-Loaded loadFile(const std::string& path);  // MOD, DSM or S3M by the name's ending
+Loaded loadFile(const std::string& path);  // MOD, DSM, S3M or XM by the name's ending
+std::string xmCorpusDir();
+std::vector<std::string> xmCorpusFiles(); // full paths, sorted
 
 } // namespace gf1::test
