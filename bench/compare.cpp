@@ -2,10 +2,11 @@
 // in one run: load time, render speed as a multiple of real time, peak memory, and the ratio of
 // gf1play's speed to the fastest of the others. Each measurement runs in a child process of its
 // own, so its peak memory is its own and no player inherits another's heap.
+#include "audio/Resampler.h"
 #include "device/gus/GusDevice.h"
 #include "emu/Machine.h"
 #include "platform/hosted/HostedPlatform.h"
-#include "song/ModSong.h"
+#include "player/SongKind.h"
 
 #include <libopenmpt/libopenmpt.h>
 #include <mikmod.h>
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -117,25 +119,44 @@ Measurement measureGf1play(const std::string& path, double seconds) {
     CardEnvironment environment(machine.ultrasnd());
     gf1::HostedPlatform hosted(machine, environment);
     gf1::GusDevice device(hosted.platform()); // outlives the song, as in the player
-    gf1::ModSong song(path.c_str());
-    if (song.load() != gf1::SND_OK) return failed(m, "load failed");
+    std::unique_ptr<gf1::Song> loaded = gf1::createSong(path); // MOD, S3M, ... by name and content
+    if (!loaded || loaded->load() != gf1::SND_OK) return failed(m, "load failed");
+    gf1::Song& song = *loaded;
     m.channels = song.channelCount;
     if (device.prepareSong(song, 0) != gf1::SND_OK) return failed(m, "prepareSong failed");
     m.loadMs = secondsSince(start) * 1e3;
 
     const double rateHz = machine.frameRateHz(); // 44 100 Hz for up to 14 voices
     device.startSong(song);
-    const bool whole = renderInto(m, seconds, rateHz, [&](int16_t* stereo, size_t frames) {
-        machine.render(stereo, frames);
-        return frames;
-    });
+    bool whole = false;
+    if (std::lround(rateHz) == RATE_HZ) {
+        whole = renderInto(m, seconds, rateHz, [&](int16_t* stereo, size_t frames) {
+            machine.render(stereo, frames);
+            return frames;
+        });
+    } else {
+        // Above 14 voices the card runs slower than 44.1 kHz: its output goes through the rate
+        // conversion of the player's --rate, timed with the render, so every player delivers
+        // the same 44.1 kHz frames.
+        gf1::Resampler resampler(rateHz, RATE_HZ);
+        if (!resampler.ok()) return failed(m, "no rate conversion");
+        std::vector<int16_t> card(BLOCK_FRAMES * 2), converted;
+        size_t used = 0;
+        whole = renderInto(m, seconds, RATE_HZ, [&](int16_t* stereo, size_t frames) {
+            while ((converted.size() - used) / 2 < frames) {
+                converted.erase(converted.begin(), converted.begin() + long(used));
+                used = 0;
+                machine.render(card.data(), BLOCK_FRAMES);
+                resampler.process(card.data(), BLOCK_FRAMES, converted);
+            }
+            std::copy_n(converted.begin() + long(used), frames * 2, stereo);
+            used += frames * 2;
+            return frames;
+        });
+    }
     device.stopSong(song);
     device.freeSong(song);
     if (!whole) return failed(m, "render stopped early");
-    if (std::lround(rateHz) != RATE_HZ) {
-        std::snprintf(m.error, sizeof m.error, "card rate %.1f Hz", rateHz);
-        return m; // ok stays false: the figures would not compare
-    }
     m.ok = true;
     return m;
 }
@@ -431,14 +452,15 @@ int main(int argc, char** argv) {
         std::error_code error;
         if (fs::is_directory(input, error)) {
             for (const fs::directory_entry& entry : fs::directory_iterator(input, error))
-                if (entry.path().extension() == ".mod") paths.push_back(entry.path());
+                if (entry.path().extension() == ".mod" || entry.path().extension() == ".s3m")
+                    paths.push_back(entry.path());
         } else {
             paths.emplace_back(input);
         }
     }
     std::sort(paths.begin(), paths.end());
     if (paths.empty()) {
-        std::fprintf(stderr, "compare: no .mod files in the given paths\n");
+        std::fprintf(stderr, "compare: no .mod or .s3m files in the given paths\n");
         return 1;
     }
 

@@ -8,6 +8,8 @@
 #include "sequencer/Player.h"
 #include "song/DsmSong.h"
 #include "song/ModSong.h"
+#include "song/S3mSong.h"
+#include "song/StkSong.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +57,8 @@ template <typename SongKind> std::unique_ptr<Song> load(const uint8_t* data, siz
 // A MOD's tag lies at byte 1080, a DSM's magic at byte 0: one input rarely passes both.
 std::unique_ptr<Song> loadEither(const uint8_t* data, size_t size) {
     if (std::unique_ptr<Song> mod = load<ModSong>(data, size)) return mod;
+    if (S3mSong::looksLike(data, size)) return load<S3mSong>(data, size);
+    if (StkSong::looksLike(data, size)) return load<StkSong>(data, size);
     return load<DsmSong>(data, size);
 }
 

@@ -3,8 +3,12 @@
 
 #include "fuzz/InputFile.h"
 #include "fuzz/SongInvariants.h"
+#include "fuzz/XmInvariants.h"
 #include "song/DsmSong.h"
 #include "song/ModSong.h"
+#include "song/S3mSong.h"
+#include "song/StkSong.h"
+#include "song/XmSong.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +54,39 @@ int fuzzModLoader(const uint8_t* data, size_t size) {
 
 int fuzzDsmLoader(const uint8_t* data, size_t size) {
     exercise<DsmSong>("DSM loader", SongFormat::Dsm, data, size);
+    return 0;
+}
+
+int fuzzS3mLoader(const uint8_t* data, size_t size) {
+    exercise<S3mSong>("S3M loader", SongFormat::S3m, data, size);
+    return 0;
+}
+
+int fuzzStkLoader(const uint8_t* data, size_t size) {
+    // The content check decides what the player hands this loader: what passes it is a
+    // 15-sample MOD to the loader too, though its sample data may be cut short.
+    if (StkSong::looksLike(data, size)) {
+        StkSong song(InputFile::shared().hold(data, size));
+        if (song.load() == SND_ERR_UNKNOWN_FORMAT)
+            fail("15-sample MOD loader", "content check passed, loader refused the format");
+    }
+    exercise<StkSong>("15-sample MOD loader", SongFormat::Stk, data, size);
+    return 0;
+}
+
+int fuzzXmLoader(const uint8_t* data, size_t size) {
+    const char* loader = "XM loader";
+    XmSong song(InputFile::shared().hold(data, size));
+    if (song.file == nullptr) fail(loader, "could not open the input file");
+    SoundError result = song.load();
+    if (!isLoaderResult(result)) fail(loader, "result code " + std::to_string(result));
+    if (song.file != nullptr) fail(loader, "file left open");
+    if (result != SND_OK) return 0;
+
+    if (std::string fault = findXmModelFault(song); !fault.empty()) fail(loader, fault);
+    XmSong copy(song);
+    if (std::string fault = findXmCopyFault(song, copy); !fault.empty())
+        fail(loader, "copy: " + fault);
     return 0;
 }
 

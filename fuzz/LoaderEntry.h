@@ -10,5 +10,8 @@ namespace gf1 {
 // compare every byte. Aborts with a message on any broken promise; returns 0.
 int fuzzModLoader(const uint8_t* data, size_t size);
 int fuzzDsmLoader(const uint8_t* data, size_t size);
+int fuzzS3mLoader(const uint8_t* data, size_t size);
+int fuzzStkLoader(const uint8_t* data, size_t size);
+int fuzzXmLoader(const uint8_t* data, size_t size);
 
 } // namespace gf1

@@ -3,6 +3,8 @@
 
 #include "support/DsmWriter.h"
 #include "support/ModWriter.h"
+#include "support/S3mWriter.h"
+#include "support/StkWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -108,6 +110,72 @@ std::vector<Seed> dsmSeeds() {
     for (int k = 1; k <= 40; k += 3)
         many.sample(k, {.data = wave(size_t(k), k), .loopStart = 0, .loopLength = k});
     seeds.push_back(dsm("many-samples", many));
+    return seeds;
+}
+
+// Every S3M command with and without a parameter, the volume column, cuts, 8- and 16-bit,
+// signed and unsigned samples, loops, disabled and AdLib channels, skip and end orders.
+std::vector<Seed> s3mSeeds() {
+    using test::S3mCell;
+    using test::s3mNote;
+    using test::S3mWriter;
+    std::vector<Seed> seeds;
+    S3mWriter rich(6);
+    rich.channelSetting(4, 0x84).channelSetting(5, 20);
+    rich.orders({0, 254, 1, 0, 255, 1});
+    rich.sample(1, {.data = wave(64, 5),
+                    .volume = 48,
+                    .c4Speed = 16726,
+                    .looped = true,
+                    .loopBegin = 8,
+                    .loopEnd = 40,
+                    .name = "loop"});
+    rich.sample(2, {.data = wave(64, 9), .sixteenBit = true, .c4Speed = 44100});
+    rich.sample(3, {.data = wave(16, 3), .type = 2});
+    for (int cmd = 1; cmd <= 26; ++cmd) {
+        const int row = cmd * 2;
+        rich.cell(0, row, cmd % 4,
+                  S3mCell{s3mNote(1 + cmd % 7, cmd % 12), uint8_t(1 + cmd % 2), uint8_t(cmd * 2),
+                          uint8_t(cmd), uint8_t(cmd * 0x13)});
+        rich.cell(0, row + 1, (cmd + 1) % 4, S3mCell{0xFF, 0, 0xFF, uint8_t(cmd), 0});
+    }
+    for (int sub = 0; sub < 16; ++sub)
+        rich.cell(1, sub * 3, sub % 4,
+                  S3mCell{s3mNote(4, sub % 12), 1, 0xFF, 19, uint8_t(sub << 4 | 2)});
+    rich.cell(1, 60, 0, S3mCell{0xFE, 0, 0xFF, 0, 0}).cell(1, 61, 3, S3mCell{0xFF, 2, 64, 0, 0});
+    seeds.push_back({"rich.s3m", rich.bytes()});
+
+    S3mWriter wide(32);
+    wide.signedSamples(true).stereo(false).speed(3).tempo(200).globalVolume(40);
+    wide.sample(
+        1,
+        {.data = wave(32, 7), .sixteenBit = true, .looped = true, .loopBegin = 2, .loopEnd = 16});
+    for (int c = 0; c < 32; ++c)
+        wide.cell(0, c, c, S3mCell{s3mNote(4, c % 12), 1, 0xFF, 0, 0});
+    seeds.push_back({"channels-32-signed-mono.s3m", wide.bytes()});
+
+    std::array<uint8_t, 32> pans{};
+    for (size_t c = 0; c < pans.size(); ++c)
+        pans[c] = uint8_t(0x20 | (c * 5) % 16);
+    S3mWriter panned(4);
+    panned.panTable(pans).version(0x1300).flags(0x50).cell(0, 0, 3,
+                                                           S3mCell{s3mNote(4, 0), 1, 0xFF, 0, 0});
+    panned.sample(1, {.data = wave(8, 1)});
+    seeds.push_back({"pans-old-version.s3m", panned.bytes()});
+    return seeds;
+}
+
+std::vector<Seed> stkSeeds() {
+    std::vector<Seed> seeds;
+    ModWriter song(4);
+    song.orders({0, 1, 0}).sample(
+        1, {.data = wave(64, 5), .volume = 48, .loopStartBytes = 16, .loopLengthBytes = 32});
+    song.sample(15, {.data = wave(16, 3)});
+    static const int periods[] = {856, 428, 214, 113};
+    for (int effect = 0; effect < 16; ++effect)
+        song.cell(effect % 2, effect * 3, effect % 4, 1 + (effect % 2) * 14, periods[effect % 4],
+                  effect, effect * 0x11);
+    seeds.push_back({"rich.stk", test::soundtrackerBytes(song)});
     return seeds;
 }
 

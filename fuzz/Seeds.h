@@ -15,6 +15,9 @@ struct Seed {
 
 std::vector<Seed> modSeeds();
 std::vector<Seed> dsmSeeds();
+std::vector<Seed> s3mSeeds();
+std::vector<Seed> stkSeeds(); // 15-sample MODs
+std::vector<Seed> xmSeeds();  // in XmSeeds.cpp
 // Modules for the device target: more rows in its short play, 16-bit voices from the start.
 std::vector<Seed> deviceSeeds();
 
@@ -23,5 +26,10 @@ std::vector<Seed> deviceSeeds();
 // tag is not one of the usual 4, 6 and 8 channel tags or the file is shorter than its header.
 std::vector<uint8_t> withShortSamples(const std::vector<uint8_t>& mod, uint32_t maxSampleBytes);
 inline constexpr uint32_t CORPUS_SEED_SAMPLE_BYTES = 256; // the device target's corpus seeds
+
+// The same for an XM file: every sample cut to at most `maxSampleBytes` (loops with it), so
+// that a real module's header, patterns and instruments fit the loader target's inputs. Empty
+// when the file's structure can't be followed to its end.
+std::vector<uint8_t> xmWithShortSamples(const std::vector<uint8_t>& xm, uint32_t maxSampleBytes);
 
 } // namespace gf1

@@ -18,8 +18,17 @@ std::string findSampleFault(const Sample& s, SongFormat format) {
     if (s.finetuneBase < 0 || s.finetuneBase > 15 * 60 || s.finetuneBase % 60 != 0)
         return "finetuneBase not a row of the period table";
     if ((s.flags & ~(SAMPLE_16BIT | SAMPLE_LOOPED)) != 0) return "flags other than 16-bit, looped";
-    if (((s.flags & SAMPLE_LOOPED) != 0) != (s.loopLength > 2)) return "looped flag vs loop length";
-    if (format == SongFormat::Mod && (s.flags & SAMPLE_16BIT) != 0) return "16-bit MOD sample";
+    if (format == SongFormat::S3m) {
+        // S3M loops count frames and may be two bytes long; they lie inside the sample.
+        if ((s.flags & SAMPLE_LOOPED) != 0 &&
+            (s.loopLength < 2 || s.loopStart + s.loopLength > s.length))
+            return "loop outside the sample";
+        if ((s.flags & SAMPLE_16BIT) != 0 && s.length % 2 != 0) return "odd 16-bit length";
+    } else if (((s.flags & SAMPLE_LOOPED) != 0) != (s.loopLength > 2)) {
+        return "looped flag vs loop length";
+    }
+    if (format != SongFormat::S3m && format != SongFormat::Dsm && (s.flags & SAMPLE_16BIT) != 0)
+        return "16-bit MOD sample";
     if (s.cardAddress != 0) return "card address before any upload";
     return "";
 }
@@ -45,7 +54,8 @@ std::string findModelFault(const Song& song, SongFormat format) {
     if (song.songLength < 1 || song.songLength > MAX_ORDERS) return "songLength outside 1..128";
     int highest = *std::max_element(song.orders, song.orders + MAX_ORDERS);
     if (song.patternCount != highest + 1) return "patternCount not 1 + the highest order";
-    if (song.patternBytes != song.channelCount * 256) return "patternBytes not channels * 256";
+    if (song.patternBytes != song.channelCount * 64 * song.cellBytes)
+        return "patternBytes not channels * 64 * cellBytes";
     if (song.masterVolume < 0 || song.masterVolume > 255) return "masterVolume outside 0..255";
     for (int j = 0; j < song.channelCount; ++j)
         if (song.pans[j] > 15) return at("pan above 15 on channel", j);
@@ -60,6 +70,19 @@ std::string findModelFault(const Song& song, SongFormat format) {
         if (std::string fault = findSampleFault(song.samples[k], format); !fault.empty())
             return at("sample", k + 1) + ": " + fault;
 
+    if (format == SongFormat::S3m) {
+        if (song.effectSet != EFFECT_SET_S3M || song.cellBytes != 5)
+            return "S3M effect set or cell";
+        if (song.globalVolume < 0 || song.globalVolume > 64) return "global volume outside 0..64";
+        if (song.initialSpeed < 1 || song.initialTempo < 32 || song.initialTempo > 255)
+            return "initial speed or tempo out of range";
+        return "";
+    }
+    if (format == SongFormat::Stk) {
+        if (song.sampleCount != 15 || song.channelCount != 4) return "15-sample MOD counts";
+        if (song.effectSet != EFFECT_SET_SOUNDTRACKER) return "15-sample MOD effect set";
+        return findModCellFault(song);
+    }
     if (format == SongFormat::Mod) {
         if (song.sampleCount != 31) return "MOD sampleCount not 31";
         if (song.effectSet != 0) return "MOD effectSet not 0";
@@ -76,7 +99,10 @@ std::string findCopyFault(const Song& a, const Song& b) {
     if (a.patternBytes != b.patternBytes || a.patternCells != b.patternCells ||
         a.patternCount != b.patternCount || a.channelCount != b.channelCount ||
         a.sampleCount != b.sampleCount || a.songLength != b.songLength ||
-        a.masterVolume != b.masterVolume || a.effectSet != b.effectSet || a.playing != b.playing)
+        a.masterVolume != b.masterVolume || a.effectSet != b.effectSet || a.playing != b.playing ||
+        a.initialSpeed != b.initialSpeed || a.initialTempo != b.initialTempo ||
+        a.globalVolume != b.globalVolume || a.cellBytes != b.cellBytes ||
+        a.formatFlags != b.formatFlags)
         return "counts differ";
     if (std::memcmp(a.orders, b.orders, sizeof a.orders) != 0) return "orders differ";
     if (std::memcmp(a.pans, b.pans, sizeof a.pans) != 0) return "pans differ";
@@ -93,7 +119,8 @@ std::string findCopyFault(const Song& a, const Song& b) {
         const Sample& t = b.samples[k];
         if (s.length != t.length || s.loopStart != t.loopStart || s.loopLength != t.loopLength ||
             s.finetuneBase != t.finetuneBase || s.volume != t.volume || s.flags != t.flags ||
-            s.period != t.period || s.tag != t.tag || s.cardAddress != t.cardAddress)
+            s.period != t.period || s.tag != t.tag || s.cardAddress != t.cardAddress ||
+            s.c4Speed != t.c4Speed)
             return at("sample fields differ:", k + 1);
         if (s.length == 0) continue;
         if (t.data == nullptr || t.data == s.data) return at("sample data not copied:", k + 1);

@@ -7,7 +7,7 @@
 
 namespace gf1 {
 
-enum class SongFormat { Mod, Dsm };
+enum class SongFormat { Mod, Dsm, S3m, Stk };
 
 // The first broken promise of a song whose load returned SND_OK, or "" when it keeps them all.
 std::string findModelFault(const Song& song, SongFormat format);

@@ -1,5 +1,6 @@
-// Writes the seeds of each fuzz target: make_seeds DIR [CORPUS] gives DIR/<target>/<name>, the
-// fixtures for every target and, for the device target, each CORPUS/*.mod with short samples.
+// Writes the seeds of each fuzz target: make_seeds DIR [CORPUS [XM-CORPUS]] gives
+// DIR/<target>/<name>, the fixtures for every target and, for the device target, each
+// CORPUS/*.mod with short samples; for the XM loader each XM-CORPUS/*.xm with short samples.
 #include "fuzz/Seeds.h"
 
 #include <cstdio>
@@ -28,6 +29,24 @@ bool writeAll(const std::filesystem::path& dir, const std::vector<gf1::Seed>& se
     return true;
 }
 
+// The XM loader's inputs are cut to 16 KB, so real XMs go in with short samples.
+std::vector<gf1::Seed> shortenedXmCorpus(const std::filesystem::path& corpus) {
+    std::vector<gf1::Seed> seeds;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus, error)) {
+        if (entry.path().extension() != ".xm") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+        std::vector<uint8_t> shortened =
+            gf1::xmWithShortSamples(bytes, gf1::CORPUS_SEED_SAMPLE_BYTES);
+        if (!shortened.empty())
+            seeds.push_back({"short-" + entry.path().filename().string(), std::move(shortened)});
+    }
+    if (error) std::fprintf(stderr, "make_seeds: cannot read %s\n", corpus.c_str());
+    return seeds;
+}
+
 std::vector<gf1::Seed> shortenedCorpus(const std::filesystem::path& corpus) {
     std::vector<gf1::Seed> seeds;
     std::error_code error;
@@ -49,21 +68,31 @@ std::vector<gf1::Seed> shortenedCorpus(const std::filesystem::path& corpus) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: make_seeds DIR [CORPUS]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: make_seeds DIR [CORPUS [XM-CORPUS]]\n");
         return 2;
     }
     std::filesystem::path root = argv[1];
     std::vector<gf1::Seed> device = gf1::modSeeds();
     for (gf1::Seed& seed : gf1::dsmSeeds())
         device.push_back(std::move(seed));
+    for (gf1::Seed& seed : gf1::s3mSeeds())
+        device.push_back(std::move(seed));
+    for (gf1::Seed& seed : gf1::stkSeeds())
+        device.push_back(std::move(seed));
     for (gf1::Seed& seed : gf1::deviceSeeds())
         device.push_back(std::move(seed));
-    if (argc == 3)
+    if (argc >= 3)
         for (gf1::Seed& seed : shortenedCorpus(argv[2]))
             device.push_back(std::move(seed));
+    std::vector<gf1::Seed> xm = gf1::xmSeeds();
+    if (argc == 4)
+        for (gf1::Seed& seed : shortenedXmCorpus(argv[3]))
+            xm.push_back(std::move(seed));
     bool ok = writeAll(root / "fuzz_mod_loader", gf1::modSeeds()) &&
               writeAll(root / "fuzz_dsm_loader", gf1::dsmSeeds()) &&
-              writeAll(root / "fuzz_device_play", device);
+              writeAll(root / "fuzz_s3m_loader", gf1::s3mSeeds()) &&
+              writeAll(root / "fuzz_stk_loader", gf1::stkSeeds()) &&
+              writeAll(root / "fuzz_device_play", device) && writeAll(root / "fuzz_xm_loader", xm);
     return ok ? 0 : 1;
 }

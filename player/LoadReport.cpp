@@ -80,8 +80,7 @@ SoundError shownCode(const FileFacts& facts, SoundError code) {
 LoadedSong loadSong(const std::string& file) {
     LoadedSong loaded;
     FileFacts facts = factsAbout(file);
-    loaded.kind =
-        facts.statError == 0 && !facts.directory ? songKindForFile(file) : songKindFor(file);
+    loaded.kind = facts.statError == 0 && !facts.directory ? songKindOf(file) : songKindFor(file);
     if (loaded.kind == SongKind::None) {
         // Standard output stays silent for a file of no known kind; the reason goes to stderr.
         // A file that exists but could not be read for its content says so.

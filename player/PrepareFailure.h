@@ -18,7 +18,7 @@ struct PrepareContext {
 void setPrepareContext(const PrepareContext& context);
 
 // The voices GusDevice::open accepts at most, song channels and extra voices together.
-inline constexpr int DEVICE_VOICE_LIMIT = 31;
+inline constexpr int DEVICE_VOICE_LIMIT = 32;
 
 // Card memory a song's samples take, in bytes, as the heap hands it out (32-byte granules,
 // 8 bytes past each sample for the voice's look-ahead).

@@ -3,11 +3,15 @@
 
 #include "song/DsmSong.h"
 #include "song/ModSong.h"
+#include "song/S3mSong.h"
+#include "song/StkSong.h"
+#include "song/XmSong.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace gf1 {
 
@@ -18,7 +22,24 @@ struct KindRow {
     SongKind kind;
 };
 
-constexpr KindRow songKinds[] = {{"mod", SongKind::Mod}, {"dsm", SongKind::Dsm}};
+constexpr KindRow songKinds[] = {{"mod", SongKind::Mod},
+                                 {"dsm", SongKind::Dsm},
+                                 {"s3m", SongKind::S3m},
+                                 {"stk", SongKind::Stk},
+                                 {".xm", SongKind::Xm}};
+
+// Enough of a file for every content check: a 15-sample MOD's 64 patterns.
+constexpr size_t SNIFF_BYTES = StkSong::PATTERNS_OFFSET + 64 * 1024;
+
+std::vector<uint8_t> fileStart(const std::string& fileName) {
+    std::vector<uint8_t> bytes;
+    if (std::FILE* f = std::fopen(fileName.c_str(), "rb")) {
+        bytes.resize(SNIFF_BYTES);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+    }
+    return bytes;
+}
 
 char foldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -39,29 +60,36 @@ SongKind songKindFor(const std::string& fileName) {
 }
 
 SongKind songKindByContent(const std::string& fileName) {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (file == nullptr) return SongKind::None;
-    uint8_t head[1084] = {};
-    size_t got = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    if (got >= 3 && std::memcmp(head, "DSm", 3) == 0) return SongKind::Dsm;
-    if (got == sizeof head && ModSong::channelsForTag(head + 1080) != 0) return SongKind::Mod;
+    const std::vector<uint8_t> bytes = fileStart(fileName);
+    if (bytes.size() >= 3 && std::memcmp(bytes.data(), "DSm", 3) == 0) return SongKind::Dsm;
+    if (bytes.size() >= 1084 && ModSong::channelsForTag(&bytes[1080]) != 0) return SongKind::Mod;
+    if (S3mSong::looksLike(bytes.data(), bytes.size())) return SongKind::S3m;
+    if (XmSong::looksLike(bytes.data(), bytes.size())) return SongKind::Xm;
+    if (StkSong::looksLike(bytes.data(), bytes.size())) return SongKind::Stk;
     return SongKind::None;
 }
 
-SongKind songKindForFile(const std::string& fileName) {
-    SongKind byName = songKindFor(fileName);
-    return byName != SongKind::None ? byName : songKindByContent(fileName);
+SongKind songKindOf(const std::string& fileName) {
+    const SongKind byName = songKindFor(fileName);
+    if (byName != SongKind::None && byName != SongKind::Mod) return byName;
+    const SongKind byContent = songKindByContent(fileName);
+    // A name ending in mod keeps its kind unless the content is plainly another format.
+    if (byName == SongKind::Mod && (byContent == SongKind::None || byContent == SongKind::Dsm))
+        return SongKind::Mod;
+    return byContent;
 }
 
 std::unique_ptr<Song> createSong(const std::string& fileName) {
-    return createSong(fileName, songKindFor(fileName));
+    return createSong(fileName, songKindOf(fileName));
 }
 
 std::unique_ptr<Song> createSong(const std::string& fileName, SongKind kind) {
     switch (kind) {
     case SongKind::Mod: return std::unique_ptr<Song>(new (std::nothrow) ModSong(fileName.c_str()));
     case SongKind::Dsm: return std::unique_ptr<Song>(new (std::nothrow) DsmSong(fileName.c_str()));
+    case SongKind::S3m: return std::unique_ptr<Song>(new (std::nothrow) S3mSong(fileName.c_str()));
+    case SongKind::Stk: return std::unique_ptr<Song>(new (std::nothrow) StkSong(fileName.c_str()));
+    case SongKind::Xm: return std::unique_ptr<Song>(new (std::nothrow) XmSong(fileName.c_str()));
     case SongKind::None: return nullptr;
     }
     return nullptr;

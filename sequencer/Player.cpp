@@ -1,6 +1,8 @@
 // The tick: counts ticks within a row, reads a row every `speed` ticks, runs the tick effects.
 #include "sequencer/Player.h"
 
+#include "sequencer/FormatRules.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -18,10 +20,17 @@ void Player::tick() {
         p.currentTick = 0;
         if (p.patternDelay != 0)
             --p.patternDelay; // the row's tick effects repeat, the row is not read again
+        else if (p.rules != nullptr)
+            p.rules->readRow(p);
         else
             p.readRow();
     }
     // Every tick, the row tick and the ticks of a pattern delay included.
+    if (p.rules != nullptr) {
+        for (int i = 0; i < p.channelCount; ++i)
+            p.rules->tickChannel(p.channels[i]);
+        return;
+    }
     for (int i = 0; i < p.channelCount; ++i)
         p.channels[i].tickEffect();
 }

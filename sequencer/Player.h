@@ -11,6 +11,8 @@
 
 namespace gf1 {
 
+struct FormatRules;
+
 // The last row the tick read, for tools that follow the song flow without a device.
 struct RowRead {
     uint32_t count;   // rows read since Song::play
@@ -54,6 +56,12 @@ struct Player {
     int32_t tempoChanged;
     RowRead lastRead;
     Song* song; // the bound song; none: the tick does nothing
+    // Formats beyond MOD and DSM (sequencer/FormatRules.h): their row reader and tick, none for
+    // MOD and DSM; the song's global volume; whether channels give their pitch in Hz.
+    const FormatRules* rules;
+    int32_t globalVolume;
+    int32_t pitchInHertz;
+    int32_t formatFlags; // the song's
 
 private:
     void readRow();

@@ -1,4 +1,5 @@
 // Binding a song to the Player and releasing it.
+#include "sequencer/FormatRules.h"
 #include "sequencer/Player.h"
 #include "song/Song.h"
 
@@ -26,12 +27,13 @@ void Player::play(Song& song, SongPlayback* by) {
     Player& p = player;
     if (p.song != nullptr && p.song != &song) p.song->stop();
     if (song.playback != nullptr && song.playback != by) song.stop(); // playing elsewhere
-    // Every song starts at tempo 125 and speed 6, whatever its file says.
-    p.tempo = 125;
+    // MOD and DSM songs start at tempo 125 and speed 6, whatever their file says; the later
+    // formats bring their own, within the timer's range.
+    p.tempo = std::clamp(song.initialTempo, 32, 255);
     p.tempoChanged = 0;
     p.currentTick = 0;
     p.row = 0;
-    p.speed = 6;
+    p.speed = song.initialSpeed;
     p.samples = song.samples;
     p.jumpFlag = 0;
     p.effectSet = song.effectSet;
@@ -50,6 +52,13 @@ void Player::play(Song& song, SongPlayback* by) {
         p.channels[i].pan = song.pans[i];
     }
     p.lastRead = {};
+    p.rules = rulesFor(song.effectSet);
+    p.pitchInHertz = p.rules != nullptr && p.rules->pitchInHertz ? 1 : 0;
+    p.globalVolume = std::clamp(song.globalVolume, 0, 64);
+    p.formatFlags = song.formatFlags;
+    if (p.rules != nullptr && p.rules->startChannel != nullptr)
+        for (int i = 0; i < p.channelCount; ++i)
+            p.rules->startChannel(p.channels[i]);
     // loopRow is left as it is on purpose: a loop with no start row of its own goes back to the
     // row of the last loop start seen, in this song or an earlier one.
     p.song = &song;

@@ -45,6 +45,7 @@ void Sample::copyFrom(const Sample& other) {
     flags = other.flags;
     tag = other.tag;
     std::memcpy(name, other.name, sizeof name);
+    c4Speed = other.c4Speed;
     data = nullptr;
     if (length == 0 || other.data == nullptr) return;
     data = new (std::nothrow) uint8_t[length];

@@ -8,6 +8,8 @@ namespace gf1 {
 // The flag values are the GF1 voice-control bits, so they can start a voice as they are.
 inline constexpr uint8_t SAMPLE_16BIT = 4;
 inline constexpr uint8_t SAMPLE_LOOPED = 8;
+// With SAMPLE_LOOPED: the card runs the loop forward and back (ping-pong) by itself.
+inline constexpr uint8_t SAMPLE_BIDIRECTIONAL = 0x10;
 
 // A sample's data and its loop. Before upload the loop fields are offsets into the data; an
 // upload (SoundDevice::uploadSample) makes them card addresses until the song is freed.
@@ -35,6 +37,9 @@ public:
     uint8_t volume = 0;
     uint8_t flags = 0;
     char name[23] = {}; // as the file holds it, NUL-terminated
+    // The frequency in Hz at which the sample plays its middle C (C-4), for the formats whose
+    // pitch is a frequency; 0 for MOD and DSM samples, whose pitch is an Amiga period.
+    uint32_t c4Speed = 0;
 };
 
 } // namespace gf1

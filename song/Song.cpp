@@ -128,6 +128,11 @@ void Song::copyFrom(const Song& other) {
     std::memcpy(pans, other.pans, sizeof pans);
     std::memcpy(title, other.title, sizeof title);
     loadFailure_ = other.loadFailure_;
+    initialSpeed = other.initialSpeed;
+    initialTempo = other.initialTempo;
+    globalVolume = other.globalVolume;
+    cellBytes = other.cellBytes;
+    formatFlags = other.formatFlags;
 
     samples = nullptr;
     if (other.samples != nullptr && sampleCount > 0) {

@@ -11,6 +11,16 @@
 
 namespace gf1 {
 
+// Song::effectSet: which effect table and row decoder the sequencer plays the song with.
+inline constexpr int32_t EFFECT_SET_MOD = 0;
+inline constexpr int32_t EFFECT_SET_DSM = 1;
+inline constexpr int32_t EFFECT_SET_SOUNDTRACKER = 2; // the MOD effects, F sets the speed only
+inline constexpr int32_t EFFECT_SET_S3M = 3;
+
+// Song::formatFlags of S3M songs.
+inline constexpr int32_t S3M_FAST_VOLUME_SLIDES = 1; // volume slides act on a row's first tick too
+inline constexpr int32_t S3M_AMIGA_LIMITS = 2;       // pitch stays within the Amiga's three octaves
+
 class Song;
 
 // Whoever plays a song: the sequencer alone, or a device whose interrupt ticks it. The song tells
@@ -60,6 +70,13 @@ public:
     uint8_t orders[MAX_ORDERS] = {};
     uint8_t pans[MAX_CHANNELS] = {};
     char title[21] = {}; // as the file holds it, NUL-terminated; empty where the format has none
+    // What the formats after MOD and DSM carry in their files; the defaults are the MOD and DSM
+    // values, which those loaders leave alone.
+    int32_t initialSpeed = 6;
+    int32_t initialTempo = 125;
+    int32_t globalVolume = 64; // 0..64, applied to every channel before the master volume
+    int32_t cellBytes = 4;     // a pattern holds ROWS_PER_PATTERN rows of channelCount cells
+    int32_t formatFlags = 0;   // per format: S3M_FAST_VOLUME_SLIDES, S3M_AMIGA_LIMITS
 
 protected:
     void countPatterns();

@@ -105,6 +105,9 @@ public:
     // Voice control on the selected voice (GusVoice.cpp).
     void buildFrequencyTable();
     void setFrequency(int32_t period);
+    // The frequency-control value for a rate in Hz, rounded to the nearest register step: the
+    // one conversion behind the period table and the formats whose pitch is a frequency.
+    uint16_t frequencyValue(uint32_t rateHz) const;
     static uint32_t address16(uint32_t address);
     uint8_t setVoiceAddresses(uint32_t current, uint32_t start, uint32_t end, uint8_t flags);
     void startVoice(uint8_t control);
@@ -141,6 +144,7 @@ public:
 
     static constexpr int32_t MAX_PERIOD = 1814;
     std::array<uint16_t, MAX_PERIOD + 1> freqTable{};
+    int32_t frequencyDivisor = 0; // 617400 / voiceCount, set with the table
 
 private:
     void out8(uint32_t port, uint8_t value) { platform_.ports.out8(uint16_t(port), value); }
@@ -150,6 +154,7 @@ private:
     // SongPlayback: a song playing here that goes away or changes its master volume.
     void releaseSong(Song& song) override;
     void masterVolumeChanged(const Song& song) override;
+    void setChannelFrequency(const Channel& channel);
     void programTimerFor(int32_t tempo);
     // The card block a sample holds, if it is one that this heap handed out and that is not
     // free: inside the measured memory and one bank, apart from every free block.

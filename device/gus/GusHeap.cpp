@@ -203,8 +203,17 @@ SoundError GusDevice::uploadSample(Sample& sample) {
         // Each byte is read just before it is written, so a loop under 8 bytes repeats itself.
         const uint32_t loopBegin = address + sample.loopStart;
         const uint32_t loopEnd = loopBegin + sample.loopLength;
-        for (uint32_t k = 0; k < 8; ++k)
-            dramPoke(loopEnd + k, dramPeek(loopBegin + k));
+        if ((sample.flags & SAMPLE_BIDIRECTIONAL) != 0 && sample.loopLength >= 8) {
+            // A loop that turns round at its end finds the frames before the end there again,
+            // mirrored, one frame (1 or 2 bytes) at a time.
+            const uint32_t frame = (sample.flags & SAMPLE_16BIT) != 0 ? 2 : 1;
+            for (uint32_t k = 0; k < 8; k += frame)
+                for (uint32_t b = 0; b < frame; ++b)
+                    dramPoke(loopEnd + k + b, dramPeek(loopEnd - frame - k + b));
+        } else {
+            for (uint32_t k = 0; k < 8; ++k)
+                dramPoke(loopEnd + k, dramPeek(loopBegin + k));
+        }
         sample.loopStart = loopBegin;
         sample.loopLength = loopEnd;
     } else {

@@ -38,9 +38,10 @@ GusDevice::~GusDevice() {
 }
 
 SoundError GusDevice::open(int32_t musicVoices, int32_t extraVoices) {
-    // Counted wide, so that no sum of two counts can wrap into range.
+    // Counted wide, so that no sum of two counts can wrap into range. The card has 32 voices,
+    // and modules use all of them.
     const int64_t total = int64_t(musicVoices) + int64_t(extraVoices);
-    if (musicVoices < 0 || extraVoices < 0 || total >= 32) return SND_ERR_TOO_MANY_VOICES;
+    if (musicVoices < 0 || extraVoices < 0 || total > 32) return SND_ERR_TOO_MANY_VOICES;
     if (initialized != 0) shutdown(); // the card is set up afresh below
 
     voiceCount = musicVoices;

@@ -6,6 +6,13 @@
 
 namespace gf1 {
 
+void GusDevice::setChannelFrequency(const Channel& channel) {
+    if (player.pitchInHertz != 0)
+        gf1Write16(0x01, frequencyValue(channel.outFrequency)); // frequency control
+    else
+        setFrequency(channel.outPeriod);
+}
+
 uint8_t GusDevice::scaledVolume(const Channel& channel) const {
     return uint8_t((int32_t(channel.outVolume) * player.masterVolume) / 255);
 }
@@ -30,7 +37,7 @@ void GusDevice::updateVoices() {
             rampVolume(scaledVolume(channel), 0);
             channel.lastVolume = uint8_t(channel.outVolume);
         }
-        setFrequency(channel.outPeriod);
+        setChannelFrequency(channel);
         setPan(channel.pan);
     }
 }
@@ -46,7 +53,7 @@ void GusDevice::retriggerVoice(int32_t voice) {
     const Sample& sample = player.samples[channel.sample];
     if (sample.cardAddress == 0) return;
 
-    setFrequency(channel.outPeriod);
+    setChannelFrequency(channel);
     setPan(channel.pan);
     channel.lastVolume = uint8_t(channel.outVolume);
     rampVolume(scaledVolume(channel), 0); // from the present volume: the note fades in

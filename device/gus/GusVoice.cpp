@@ -23,12 +23,17 @@ void GusDevice::buildFrequencyTable() {
     // The card's output rate is 617400 / active voices Hz; the register holds the voice's step per
     // output frame in 1/1024ths of a sample, rounded at 1/512ths.
     freqTable.fill(0);
+    frequencyDivisor = voiceCount < 1 ? 0 : 617400 / voiceCount;
     if (voiceCount < 1) return;
-    const int32_t divisor = 617400 / voiceCount;
-    for (int32_t period = 54; period <= MAX_PERIOD; ++period) {
-        const int32_t rateHz = 3546895 / period; // the Amiga clock over the period
-        freqTable[size_t(period)] = uint16_t(2 * ((rateHz * 512 + divisor / 2) / divisor));
-    }
+    for (int32_t period = 54; period <= MAX_PERIOD; ++period)
+        freqTable[size_t(period)] = frequencyValue(uint32_t(3546895 / period)); // Amiga clock
+}
+
+uint16_t GusDevice::frequencyValue(uint32_t rateHz) const {
+    if (frequencyDivisor <= 0) return 0;
+    const int64_t divisor = frequencyDivisor;
+    const int64_t value = 2 * ((int64_t(rateHz) * 512 + divisor / 2) / divisor);
+    return uint16_t(std::min<int64_t>(value, 0xFFFE)); // the register's highest step
 }
 
 void GusDevice::setFrequency(int32_t period) {

@@ -6,7 +6,8 @@
 #include "platform/dos/DosPlatform.h"
 #include "player/ErrorReport.h"
 #include "player/PlaybackControl.h"
-#include "player/SongKind.h"
+#include "song/DsmSong.h"
+#include "song/ModSong.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,21 @@ namespace {
 constexpr int EXIT_FAILURE_REPORTED = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr uint32_t TICKS_PER_DAY = 0x1800B0; // the BIOS counter's wrap at midnight
+
+// The DOS program plays MOD and DSM songs, chosen by the name's last three characters (ASCII
+// case folded); the later formats stay in the hosted program, whose image has room for them.
+gf1::Song* createModOrDsm(const char* file) {
+    const size_t length = std::strlen(file);
+    if (length < 3) return nullptr;
+    char ending[4] = {};
+    for (size_t i = 0; i < 3; ++i) {
+        const char c = file[length - 3 + i];
+        ending[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    if (std::strcmp(ending, "mod") == 0) return new (std::nothrow) gf1::ModSong(file);
+    if (std::strcmp(ending, "dsm") == 0) return new (std::nothrow) gf1::DsmSong(file);
+    return nullptr;
+}
 
 struct Options {
     char file[128] = {};
@@ -95,7 +111,7 @@ int run(const Options& options) {
         gf1::printError(gf1::SND_ERR_NO_MEMORY);
         return EXIT_FAILURE_REPORTED;
     }
-    gf1::Song* song = gf1::createSong(options.file).release();
+    gf1::Song* song = createModOrDsm(options.file);
     if (song == nullptr) {
         // Standard output stays silent for a name of no known kind, as on the hosted program.
         std::fprintf(stderr, "gf1play: %s: the name does not end in mod or dsm\n", options.file);

@@ -1,6 +1,7 @@
 // Song-flow effects: jump, break, loop and delay steer the next row read; F sets speed or tempo.
 #include "sequencer/Player.h"
 #include "sequencer/effects/Actions.h"
+#include "song/Song.h"
 
 namespace gf1::effects {
 
@@ -47,6 +48,11 @@ void delayPattern(Channel& channel) {
 
 // Speed 0 stops the song: the tick's counter never equals it again.
 void setSpeedOrTempo(Channel& channel) {
+    if (player.effectSet == EFFECT_SET_SOUNDTRACKER) {
+        // Soundtracker's F knew only the speed, and no stop: the song's timing stays at 50 Hz.
+        if (channel.param != 0) player.speed = channel.param;
+        return;
+    }
     if (channel.param < 32) {
         player.speed = channel.param;
     } else {

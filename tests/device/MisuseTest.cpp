@@ -295,7 +295,7 @@ TEST(OpenCounts, RefusedBeforeAnythingIsWritten) {
                                                  {1, INT32_MAX},
                                                  {INT32_MIN, INT32_MIN},
                                                  {INT32_MAX, INT32_MAX},
-                                                 {16, 16},
+                                                 {16, 17},
                                                  {33, 0}};
     for (auto [music, extra] : cases) {
         CardRig rig;

@@ -9,7 +9,7 @@ seconds=3
 # check_one FILE: prints "ok NAME" or a line that says what is wrong.
 check_one() {
     local file=$1 name out
-    name=$(basename "$file" .mod)
+    name=$(basename "$file")
     out="$work/$name"
     "$GF1PLAY" "$file" --render "$out.a.wav" --seconds $seconds 2>"$out.err" &&
         "$GF1PLAY" "$file" --render "$out.b.wav" --seconds $seconds 2>>"$out.err" ||
@@ -19,7 +19,12 @@ check_one() {
     local rate frames
     rate=$(soxi -r "$out.a.wav")
     frames=$(soxi -s "$out.a.wav")
-    [ "$frames" = $((rate * seconds)) ] || { echo "$name: $frames frames at $rate Hz, not $seconds s"; return; }
+    # The file's rate is the card's 617400 / voices Hz cut to whole hertz; the length follows
+    # the card's own rate.
+    local want
+    want=$(awk -v r="$rate" -v s=$seconds 'BEGIN { v = int(617400 / r + 0.5); c = 617400 / v;
+        if (int(c) != r) c = r; printf "%d", int(s * c + 0.5) }')
+    [ "$frames" = "$want" ] || { echo "$name: $frames frames at $rate Hz, not $seconds s"; return; }
     local peak
     peak=$(sox "$out.a.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }')
     awk -v p="$peak" 'BEGIN { exit !(p > 0.01) }' || { echo "$name: silent (peak $peak)"; return; }
@@ -29,7 +34,10 @@ check_one() {
 export -f check_one
 export GF1PLAY work seconds
 
-files=("$corpus"/*.mod)
+# The S3M corpus lies beside the MOD one.
+shopt -s nullglob
+files=("$corpus"/*.mod "$corpus"/../s3m/*.s3m)
+shopt -u nullglob
 [ ${#files[@]} -gt 1 ] || fail "no corpus files in $corpus"
 printf '%s\n' "${files[@]}" | xargs -P "$(nproc | awk '{ print ($1 > 4) ? 4 : $1 }')" -I{} bash -c 'check_one "$1"' _ {} \
     >"$work/results"

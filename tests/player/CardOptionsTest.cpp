@@ -62,11 +62,11 @@ TEST(CardOptions, ASongWiderThanTheVoicesAskedFor) {
 TEST(CardOptions, TooManyVoicesGivesChannelsExtraAndLimit) {
     TempFile song(ModWriter(8).bytes(), ".mod");
     ProgramRun run =
-        runGf1play({song.path(), "--render", "/nonexistent/x.wav", "--extra-voices", "24"});
+        runGf1play({song.path(), "--render", "/nonexistent/x.wav", "--extra-voices", "25"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Too many voices for audio device\n");
     EXPECT_EQ(run.err, "gf1play: " + song.path() +
-                           ": the song has 8 channels and 24 extra voices were asked for: 32 "
+                           ": the song has 8 channels and 25 extra voices were asked for: 33 "
                            "voices, the card plays at most " +
                            std::to_string(DEVICE_VOICE_LIMIT) + "\n");
 }

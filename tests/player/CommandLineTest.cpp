@@ -95,5 +95,71 @@ TEST(CommandLine, InfoOnEveryCorpusFile) {
     }
 }
 
+TEST(CommandLine, InfoOnAnXmSong) {
+    XmWriter xm(8);
+    xm.orders({0, 1, 0}).restart(1).tempo(3, 140).flags(0).moduleName("tiny");
+    xm.trackerName("FastTracker v2.00").pattern(1, 32).cell(1, 0, 2, {.note = 49});
+    XmInstrumentData lead;
+    lead.name = "lead  ";
+    lead.samples.resize(2);
+    lead.samples[0].values = std::vector<int>(100, 3);
+    lead.samples[0].sixteenBit = true;
+    lead.samples[0].loopKind = 2;
+    lead.samples[0].loopStartBytes = 10;
+    lead.samples[0].loopLengthBytes = 50;
+    lead.samples[0].name = "wave\x01";
+    lead.samples[0].relativeNote = -12;
+    lead.samples[0].finetune = -16;
+    lead.samples[1].values = {1, 2};
+    lead.volume = {.points = {{0, 64}, {10, 0}}, .sustain = 0, .flags = 3};
+    lead.fadeout = 256;
+    xm.instrument(2, lead);
+    TempFile file(xm.bytes(), ".xm");
+    ProgramRun info = runGf1play({"--info", file.path()});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out.substr(0, info.out.find("instrument ")),
+              "file: " + file.path() +
+                  "\nformat: XM\ntracker: FastTracker v2.00\nname: tiny\nchannels: 3\n"
+                  "declared channels: 8\nsong length: 3\nrestart position: 1\npatterns: 2\n"
+                  "frequencies: Amiga\nspeed: 3\nBPM: 140\ninstruments: 2\nsamples: 2\n");
+    EXPECT_NE(info.out.find("instrument   2: \"lead\", 2 samples, volume envelope 2 points, "
+                            "sustain 0, fadeout 256\n"),
+              std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("  sample  1: \"wave.\", length 200, loop start 10, loop length 50, "
+                            "16-bit, ping-pong loop, volume 64, finetune -16, relative note -12, "
+                            "pan 128\n"),
+              std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("  sample  2: \"\", length 2, loop start 0, loop length 0, 8-bit, "
+                            "not looped,"),
+              std::string::npos)
+        << info.out;
+
+    // the sequencer doesn't play XM songs yet: playing and --rows say so and fail
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{file.path()},
+          {"--rows", file.path()},
+          {file.path(), "--render", "/nonexistent/out.wav"}}) {
+        ProgramRun refused = runGf1play(args);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find("XM songs are not played yet"), std::string::npos);
+    }
+}
+
+TEST(CommandLine, InfoOnEveryXmCorpusFile) {
+    for (const std::string& path : xmCorpusFiles()) {
+        Loaded loaded = loadFile(path);
+        ProgramRun info = runGf1play({"--info", path});
+        ASSERT_EQ(info.status, 0) << path;
+        EXPECT_NE(info.out.find("channels: " + std::to_string(loaded.song->channelCount) + "\n"),
+                  std::string::npos)
+            << path;
+        EXPECT_NE(info.out.find("instruments: " + std::to_string(asXm(loaded).instrumentCount)),
+                  std::string::npos)
+            << path;
+    }
+}
+
 } // namespace
 } // namespace gf1::test

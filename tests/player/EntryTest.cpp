@@ -54,6 +54,11 @@ TEST(SongKinds, LastThreeCharactersWithAsciiFolding) {
          "d",
          SongKind::None},
         {"x.MoD", SongKind::Mod},
+        {"song.xm", SongKind::Xm},
+        {"SONG.XM", SongKind::Xm},
+        {".xM", SongKind::Xm},
+        {"songxm", SongKind::None},
+        {"xm", SongKind::None},
     };
     for (const Case& c : cases)
         EXPECT_EQ(songKindFor(c.name), c.kind) << c.name;

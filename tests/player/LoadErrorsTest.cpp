@@ -130,7 +130,7 @@ TEST(ContentDetection, ANameOfNoKnownEndingIsKnownByItsContent) {
     TempFile named(smallMod(), "");
     EXPECT_EQ(songKindByContent(mod.path()), SongKind::Mod);
     EXPECT_EQ(songKindByContent(dsm.path()), SongKind::Dsm);
-    EXPECT_EQ(songKindForFile(named.path()), SongKind::Mod);
+    EXPECT_EQ(songKindOf(named.path()), SongKind::Mod);
 
     ProgramRun modInfo = runGf1play({"--info", mod.path()});
     EXPECT_EQ(modInfo.status, 0) << modInfo.err;
@@ -141,7 +141,7 @@ TEST(ContentDetection, ANameOfNoKnownEndingIsKnownByItsContent) {
 
     // The name's ending still decides when it is mod or dsm.
     TempFile modNamedDsm(smallMod(), ".dsm");
-    EXPECT_EQ(songKindForFile(modNamedDsm.path()), SongKind::Dsm);
+    EXPECT_EQ(songKindOf(modNamedDsm.path()), SongKind::Dsm);
     EXPECT_EQ(runGf1play({"--info", modNamedDsm.path()}).out, "Unknown module format\n");
 
     // A MOD tag anywhere but at 1080, or a DSM mark not at 0, is not enough.

@@ -22,9 +22,9 @@ struct Target {
 };
 
 constexpr Target targets[] = {
-    {"fuzz_mod_loader", fuzzModLoader},
-    {"fuzz_dsm_loader", fuzzDsmLoader},
-    {"fuzz_device_play", fuzzDevicePlay},
+    {"fuzz_mod_loader", fuzzModLoader}, {"fuzz_dsm_loader", fuzzDsmLoader},
+    {"fuzz_s3m_loader", fuzzS3mLoader}, {"fuzz_stk_loader", fuzzStkLoader},
+    {"fuzz_xm_loader", fuzzXmLoader},   {"fuzz_device_play", fuzzDevicePlay},
 };
 
 void replay(Entry entry, const std::vector<uint8_t>& bytes) {
@@ -45,6 +45,19 @@ TEST(FuzzReplay, FixtureSeedsLoadAndKeepTheModel) {
         replay(fuzzDsmLoader, seed.bytes);
         replay(fuzzDevicePlay, seed.bytes);
     }
+    for (const Seed& seed : s3mSeeds()) {
+        SCOPED_TRACE(seed.name);
+        EXPECT_EQ(loadS3mBytes(seed.bytes).result, SND_OK);
+        replay(fuzzS3mLoader, seed.bytes);
+        replay(fuzzDevicePlay, seed.bytes);
+    }
+    for (const Seed& seed : stkSeeds()) {
+        SCOPED_TRACE(seed.name);
+        EXPECT_EQ(loadStkBytes(seed.bytes).result, SND_OK);
+        EXPECT_TRUE(StkSong::looksLike(seed.bytes.data(), seed.bytes.size()));
+        replay(fuzzStkLoader, seed.bytes);
+        replay(fuzzDevicePlay, seed.bytes);
+    }
     for (const Seed& seed : deviceSeeds()) {
         SCOPED_TRACE(seed.name);
         const bool dsm = seed.name.ends_with(".dsm");
@@ -63,6 +76,26 @@ TEST(FuzzReplay, CorpusSeeds) {
         const std::vector<uint8_t> shortened = withShortSamples(bytes, CORPUS_SEED_SAMPLE_BYTES);
         EXPECT_EQ(loadModBytes(shortened).result, SND_OK);
         replay(fuzzDevicePlay, shortened);
+    }
+    for (const std::string& path : s3mCorpusFiles()) {
+        SCOPED_TRACE(path);
+        replay(fuzzS3mLoader, readWholeFile(path));
+    }
+}
+
+TEST(FuzzReplay, XmSeedsLoadAndKeepTheModel) {
+    for (const Seed& seed : xmSeeds()) {
+        SCOPED_TRACE(seed.name);
+        EXPECT_EQ(loadXmBytes(seed.bytes).result, SND_OK);
+        replay(fuzzXmLoader, seed.bytes);
+    }
+    for (const std::string& path : xmCorpusFiles()) {
+        SCOPED_TRACE(path);
+        const std::vector<uint8_t> bytes = readWholeFile(path);
+        replay(fuzzXmLoader, bytes);
+        const std::vector<uint8_t> shortened = xmWithShortSamples(bytes, CORPUS_SEED_SAMPLE_BYTES);
+        EXPECT_EQ(loadXmBytes(shortened).result, SND_OK);
+        replay(fuzzXmLoader, shortened);
     }
 }
 

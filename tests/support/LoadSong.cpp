@@ -29,6 +29,29 @@ Loaded loadDsmBytes(const std::vector<uint8_t>& bytes) {
     return loadPath<DsmSong>(file.path());
 }
 
+Loaded loadS3mBytes(const std::vector<uint8_t>& bytes) {
+    TempFile file(bytes, ".s3m");
+    return loadPath<S3mSong>(file.path());
+}
+
+Loaded loadStkBytes(const std::vector<uint8_t>& bytes) {
+    TempFile file(bytes, ".stk");
+    return loadPath<StkSong>(file.path());
+}
+
+std::vector<std::string> s3mCorpusFiles() {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(GF1PLAY_TEST_DATA "/s3m"))
+        if (entry.path().extension() == ".s3m") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+Loaded loadXmBytes(const std::vector<uint8_t>& bytes) {
+    TempFile file(bytes, ".xm");
+    return loadPath<XmSong>(file.path());
+}
+
 std::string corpusDir() {
     return GF1PLAY_TEST_DATA "/corpus";
 }
@@ -43,8 +66,22 @@ std::vector<std::string> corpusFiles() {
     return files;
 }
 
+std::string xmCorpusDir() {
+    return GF1PLAY_TEST_DATA "/xm";
+}
+
+std::vector<std::string> xmCorpusFiles() {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(xmCorpusDir()))
+        if (entry.path().extension() == ".xm") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 Loaded loadFile(const std::string& path) {
+    if (path.ends_with(".xm")) return loadPath<XmSong>(path);
     if (path.size() >= 3 && path.substr(path.size() - 3) == "dsm") return loadPath<DsmSong>(path);
+    if (path.size() >= 3 && path.substr(path.size() - 3) == "s3m") return loadPath<S3mSong>(path);
     return loadPath<ModSong>(path);
 }
 

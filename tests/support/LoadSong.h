@@ -3,8 +3,14 @@
 
 #include "song/DsmSong.h"
 #include "song/ModSong.h"
+#include "song/S3mSong.h"
+#include "song/StkSong.h"
+#include "song/XmSong.h"
 #include "support/DsmWriter.h"
 #include "support/ModWriter.h"
+#include "support/S3mWriter.h"
+#include "support/StkWriter.h"
+#include "support/XmWriter.h"
 
 #include <memory>
 #include <string>
@@ -19,16 +25,31 @@ struct Loaded {
 
 Loaded loadModBytes(const std::vector<uint8_t>& bytes);
 Loaded loadDsmBytes(const std::vector<uint8_t>& bytes);
+Loaded loadS3mBytes(const std::vector<uint8_t>& bytes);
+Loaded loadStkBytes(const std::vector<uint8_t>& bytes);
+inline Loaded loadS3m(const S3mWriter& writer) {
+    return loadS3mBytes(writer.bytes());
+}
 inline Loaded loadMod(const ModWriter& writer) {
     return loadModBytes(writer.bytes());
 }
 inline Loaded loadDsm(const DsmWriter& writer) {
     return loadDsmBytes(writer.bytes());
 }
+Loaded loadXmBytes(const std::vector<uint8_t>& bytes);
+inline Loaded loadXm(const XmWriter& writer) {
+    return loadXmBytes(writer.bytes());
+}
+inline const XmSong& asXm(const Loaded& loaded) {
+    return static_cast<const XmSong&>(*loaded.song);
+}
 
 // The project's copies of real modules.
 std::string corpusDir();
-std::vector<std::string> corpusFiles();   // full paths, sorted
-Loaded loadFile(const std::string& path); // MOD or DSM by the name's ending
+std::vector<std::string> corpusFiles();    // full paths, sorted
+std::vector<std::string> s3mCorpusFiles(); // full paths, sorted
+Loaded loadFile(const std::string& path);  // MOD, DSM, S3M or XM by the name's ending
+std::string xmCorpusDir();
+std::vector<std::string> xmCorpusFiles(); // full paths, sorted
 
 } // namespace gf1::test

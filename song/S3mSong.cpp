@@ -1,0 +1,279 @@
+// Reads an S3M module. Blocks are found through 16-byte paragraph pointers, so the whole file is
+// read first; cells are unpacked to the 5-byte form of the S3M playback, one per channel.
+#include "song/S3mSong.h"
+
+#include "song/FileReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+namespace gf1 {
+
+namespace {
+
+constexpr size_t HEADER_BYTES = 0x60;
+constexpr size_t INSTRUMENT_BYTES = 0x50;
+constexpr int CELL_BYTES = 5;
+constexpr long LARGEST_FILE = 64L << 20;
+constexpr uint8_t NOTE_NONE = 0xFF, VOLUME_NONE = 0xFF;
+constexpr uint8_t ORDER_SKIP = 254, ORDER_END = 255;
+constexpr uint8_t COMMAND_B = 2;
+
+uint32_t littleEndian32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
+}
+
+std::string textField(const uint8_t* bytes, size_t size) {
+    std::string text;
+    for (size_t i = 0; i < size && bytes[i] != 0; ++i)
+        text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? char(bytes[i]) : '.';
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+// One pattern's packed rows: calls cell(row, fileChannel, fields) for every stored cell. A
+// pattern cut short by the file's end keeps what was there.
+template <typename OnCell>
+void unpackPattern(const std::vector<uint8_t>& bytes, size_t at, OnCell&& cell) {
+    at += 2; // the length word, whose convention differs between trackers: the rows count
+    for (int row = 0; row < ROWS_PER_PATTERN && at < bytes.size();) {
+        const uint8_t what = bytes[at++];
+        if (what == 0) {
+            ++row;
+            continue;
+        }
+        uint8_t fields[CELL_BYTES] = {NOTE_NONE, 0, VOLUME_NONE, 0, 0};
+        const size_t need =
+            ((what & 0x20) ? 2u : 0u) + ((what & 0x40) ? 1u : 0u) + ((what & 0x80) ? 2u : 0u);
+        if (at + need > bytes.size()) return;
+        if (what & 0x20) {
+            fields[0] = bytes[at++];
+            fields[1] = bytes[at++];
+        }
+        if (what & 0x40) fields[2] = bytes[at++];
+        if (what & 0x80) {
+            fields[3] = bytes[at++];
+            fields[4] = bytes[at++];
+        }
+        cell(row, what & 0x1F, fields);
+    }
+}
+
+} // namespace
+
+bool S3mSong::looksLike(const uint8_t* bytes, size_t size) {
+    return size >= HEADER_BYTES && std::memcmp(bytes + 0x2C, "SCRM", 4) == 0;
+}
+
+SoundError S3mSong::load() {
+    if (file == nullptr) return SND_ERR_FILE_NOT_FOUND;
+    std::vector<uint8_t> bytes;
+    SoundError result = SND_OK;
+    if (std::fseek(file, 0, SEEK_END) != 0) result = SND_ERR_READ;
+    const long size = result == SND_OK ? std::ftell(file) : -1;
+    if (size < 0 || size > LARGEST_FILE || std::fseek(file, 0, SEEK_SET) != 0) {
+        result = size > LARGEST_FILE ? SND_ERR_UNKNOWN_FORMAT : SND_ERR_READ;
+    } else {
+#if defined(__cpp_exceptions)
+        try {
+            bytes.resize(size_t(size));
+        } catch (const std::bad_alloc&) {
+            result = SND_ERR_NO_MEMORY;
+        }
+#else
+        bytes.resize(size_t(size)); // a build without exceptions ends on a failed allocation
+#endif
+        if (result == SND_OK && !readExactly(file, bytes.data(), bytes.size()))
+            result = SND_ERR_READ;
+    }
+    closeFile();
+    if (result != SND_OK) return result;
+    return parse(bytes);
+}
+
+SoundError S3mSong::parse(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < HEADER_BYTES) return SND_ERR_READ;
+    if (!looksLike(bytes.data(), bytes.size())) return SND_ERR_UNKNOWN_FORMAT;
+    const uint8_t* h = bytes.data();
+    const int orderCount = littleEndian16(h + 0x20);
+    const int instrumentCount = littleEndian16(h + 0x22);
+    const int filePatterns = littleEndian16(h + 0x24);
+    const int flags = littleEndian16(h + 0x26);
+    const uint16_t version = littleEndian16(h + 0x28);
+    const bool unsignedData = littleEndian16(h + 0x2A) != 1;
+    if (orderCount > 256 || instrumentCount > 255 || filePatterns > 256)
+        return SND_ERR_UNKNOWN_FORMAT;
+    const size_t instrumentPointers = HEADER_BYTES + size_t(orderCount);
+    const size_t patternPointers = instrumentPointers + 2 * size_t(instrumentCount);
+    const size_t pointersEnd = patternPointers + 2 * size_t(filePatterns);
+    if (pointersEnd > bytes.size()) return SND_ERR_READ;
+
+    details.title = textField(h, 28);
+    details.trackerVersion = version;
+    details.stereo = (h[0x33] & 0x80) != 0;
+    details.mixVolume = h[0x33] & 0x7F;
+
+    // Sample channels that are enabled take voices in order; AdLib channels have none on a GUS.
+    std::array<int, 32> voiceOf{};
+    voiceOf.fill(-1);
+    std::array<uint8_t, 32> channelType{};
+    int enabled = 0;
+    for (int c = 0; c < 32; ++c) {
+        const uint8_t setting = h[0x40 + c];
+        if (setting < 16) {
+            channelType[size_t(enabled)] = setting;
+            voiceOf[size_t(c)] = enabled++;
+        }
+    }
+    details.enabledChannels = enabled;
+
+    // Orders: 254 is skipped and 255 ends the song; a jump names a file entry, so every entry
+    // maps to the played one at or after it.
+    std::array<int, 256> playedAt{};
+    int played = 0;
+    {
+        int lastPlayable = orderCount;
+        for (int i = 0; i < orderCount; ++i)
+            if (h[HEADER_BYTES + size_t(i)] == ORDER_END) {
+                lastPlayable = i;
+                break;
+            }
+        for (int i = 0; i < orderCount; ++i) {
+            const uint8_t entry = h[HEADER_BYTES + size_t(i)];
+            playedAt[size_t(i)] = i < lastPlayable && played < MAX_ORDERS ? played : -1;
+            if (i < lastPlayable && entry != ORDER_SKIP && played < MAX_ORDERS)
+                orders[played++] = entry;
+        }
+        for (int i = orderCount - 1, next = 0; i >= 0; --i) {
+            if (playedAt[size_t(i)] < 0 || playedAt[size_t(i)] >= played)
+                playedAt[size_t(i)] = next;
+            else
+                next = playedAt[size_t(i)];
+        }
+    }
+    songLength = std::max(played, 1); // no playable entry: one empty pattern
+    // Orders naming patterns the file doesn't have all play the one empty pattern after its own.
+    for (int i = 0; i < played; ++i)
+        orders[i] = uint8_t(std::min<int>(orders[i], filePatterns));
+    countPatterns();
+
+    auto pointer = [&](size_t at) { return size_t(littleEndian16(h + at)) * 16; };
+    size_t firstBlock = bytes.size();
+    for (int k = 0; k < instrumentCount; ++k)
+        if (size_t p = pointer(instrumentPointers + 2 * size_t(k)); p != 0)
+            firstBlock = std::min(firstBlock, p);
+    for (int k = 0; k < filePatterns; ++k)
+        if (size_t p = pointer(patternPointers + 2 * size_t(k)); p != 0)
+            firstBlock = std::min(firstBlock, p);
+
+    // The default-pan table only where the header says so and where it ends before the first
+    // block: some files claim it with sample headers in its place.
+    const bool panTable = h[0x35] == 0xFC && pointersEnd + 32 <= firstBlock;
+    details.defaultPans = panTable;
+    for (int v = 0; v < enabled; ++v) {
+        const uint8_t type = channelType[size_t(v)];
+        pans[v] = !details.stereo ? 7 : type < 8 ? 3 : 12;
+    }
+    if (panTable)
+        for (int c = 0; c < 32; ++c)
+            if (voiceOf[size_t(c)] >= 0 && (h[pointersEnd + size_t(c)] & 0x20) != 0)
+                pans[voiceOf[size_t(c)]] = h[pointersEnd + size_t(c)] & 0x0F;
+
+    // Channels that no played pattern uses at the end take no voices.
+    const int usedPatterns = std::min(filePatterns, patternCount);
+    int highest = -1;
+    for (int p = 0; p < usedPatterns; ++p) {
+        const size_t at = pointer(patternPointers + 2 * size_t(p));
+        if (at == 0) continue;
+        unpackPattern(bytes, at, [&](int, int fileChannel, const uint8_t*) {
+            highest = std::max(highest, voiceOf[size_t(fileChannel)]);
+        });
+    }
+    channelCount = std::max(highest + 1, 1);
+
+    effectSet = EFFECT_SET_S3M;
+    cellBytes = CELL_BYTES;
+    masterVolume = 255; // the header's master volume drives a Sound Blaster mixer only
+    globalVolume = std::min<int>(h[0x30], 64);
+    initialSpeed = h[0x31] == 0 || h[0x31] == 0xFF ? 6 : h[0x31];
+    initialTempo = h[0x32] < 32 ? 125 : h[0x32];
+    formatFlags = ((flags & 0x40) != 0 || version <= 0x1300 ? S3M_FAST_VOLUME_SLIDES : 0) |
+                  ((flags & 0x10) != 0 ? S3M_AMIGA_LIMITS : 0);
+    patternBytes = channelCount * ROWS_PER_PATTERN * CELL_BYTES;
+    patternCells = uint32_t(channelCount) * ROWS_PER_PATTERN;
+    if (SoundError result = allocatePatterns(); result != SND_OK) return result;
+    for (int p = 0; p < patternCount; ++p) {
+        uint8_t* pattern = patterns[p];
+        for (uint32_t c = 0; c < patternCells; ++c) {
+            uint8_t* cell = pattern + c * CELL_BYTES;
+            cell[0] = NOTE_NONE;
+            cell[1] = 0;
+            cell[2] = VOLUME_NONE;
+            cell[3] = 0;
+            cell[4] = 0;
+        }
+        const size_t at = p < filePatterns ? pointer(patternPointers + 2 * size_t(p)) : 0;
+        if (at == 0) continue; // absent or past the file's patterns: an empty pattern
+        unpackPattern(bytes, at, [&](int row, int fileChannel, const uint8_t* fields) {
+            const int voice = voiceOf[size_t(fileChannel)];
+            if (voice < 0 || voice >= channelCount) return;
+            uint8_t* cell =
+                pattern + (size_t(row) * size_t(channelCount) + size_t(voice)) * CELL_BYTES;
+            std::memcpy(cell, fields, CELL_BYTES);
+            if (cell[3] == COMMAND_B)
+                cell[4] = uint8_t(cell[4] < orderCount ? playedAt[cell[4]] : 0);
+        });
+    }
+
+    samples = new (std::nothrow) Sample[size_t(std::max(instrumentCount, 1))];
+    if (samples == nullptr) return SND_ERR_NO_MEMORY;
+    sampleCount = instrumentCount;
+    details.sampleNames.assign(size_t(instrumentCount), std::string());
+    for (int k = 0; k < instrumentCount; ++k) {
+        const size_t at = pointer(instrumentPointers + 2 * size_t(k));
+        if (at == 0) continue;
+        if (at + INSTRUMENT_BYTES > bytes.size()) return SND_ERR_READ;
+        const uint8_t* ins = bytes.data() + at;
+        details.sampleNames[size_t(k)] = textField(ins + 0x30, 28);
+        Sample& sample = samples[k];
+        sample.volume = std::min<uint8_t>(ins[0x1C], 64);
+        sample.c4Speed = littleEndian32(ins + 0x20) & 0xFFFF; // ST3 reads the low 16 bits
+        // A single sample played beside a song plays its C-4 at the Amiga period of that rate.
+        sample.period =
+            sample.c4Speed != 0 ? int32_t(std::min<uint32_t>(3546895 / sample.c4Speed, 1814)) : 0;
+        // AdLib instruments, and packed data that ST3 itself never wrote, have nothing to play.
+        if (ins[0] != 1 || ins[0x1E] != 0) continue;
+        const bool wide = (ins[0x1F] & 0x04) != 0;
+        const uint32_t frameBytes = wide ? 2 : 1;
+        const size_t data = (size_t(ins[0x0D]) << 16 | littleEndian16(ins + 0x0E)) * 16;
+        uint32_t frames = littleEndian32(ins + 0x10);
+        // A file cut short in its last sample keeps the part that is there.
+        const size_t available = data < bytes.size() ? (bytes.size() - data) / frameBytes : 0;
+        frames = uint32_t(std::min<size_t>({frames, available, size_t(16) << 20}));
+        if (frames == 0) continue;
+        sample.length = frames * frameBytes;
+        sample.data = new (std::nothrow) uint8_t[sample.length];
+        if (sample.data == nullptr) return SND_ERR_NO_MEMORY;
+        std::memcpy(sample.data, bytes.data() + data, sample.length);
+        if (unsignedData) {
+            // The card plays signed data.
+            for (uint32_t i = wide ? 1 : 0; i < sample.length; i += frameBytes)
+                sample.data[i] ^= 0x80;
+        }
+        if (wide) sample.flags |= SAMPLE_16BIT;
+        const uint32_t loopBegin = littleEndian32(ins + 0x14);
+        const uint32_t loopEnd = std::min(littleEndian32(ins + 0x18), frames); // one past
+        if ((ins[0x1F] & 0x01) != 0 && loopBegin < loopEnd && loopEnd - loopBegin >= 2) {
+            sample.flags |= SAMPLE_LOOPED;
+            sample.loopStart = loopBegin * frameBytes;
+            sample.loopLength = (loopEnd - loopBegin) * frameBytes;
+        }
+    }
+    return SND_OK;
+}
+
+} // namespace gf1

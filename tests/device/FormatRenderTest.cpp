@@ -1,0 +1,143 @@
+// The later formats on the card: S3M pitch from a frequency, 8- and 16-bit data, ping-pong
+// loops, and a song on all 32 voices.
+#include "CardRig.h"
+#include "Songs.h"
+
+#include "sequencer/Player.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace gf1::test {
+namespace {
+
+std::vector<int16_t> render(CardRig& rig, Song& song, double seconds) {
+    EXPECT_EQ(rig.device().prepareSong(song, 0), SND_OK);
+    rig.device().startSong(song);
+    std::vector<int16_t> out = rig.run(uint64_t(seconds * rig.frameRateHz()));
+    rig.device().stopSong(song);
+    EXPECT_EQ(rig.device().freeSong(song), SND_OK);
+    return out;
+}
+
+std::vector<double> monoFrom(const std::vector<int16_t>& stereo, size_t firstFrame) {
+    std::vector<double> mono;
+    for (size_t f = firstFrame; f < stereo.size() / 2; ++f)
+        mono.push_back(double(stereo[2 * f]) + stereo[2 * f + 1]);
+    return mono;
+}
+
+double measuredHz(const std::vector<double>& signal, double rateHz) {
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = 1; i < signal.size(); ++i) {
+        if (signal[i - 1] < 0 && signal[i] >= 0) {
+            double at = double(i - 1) + -signal[i - 1] / (signal[i] - signal[i - 1]);
+            if (first < 0) first = at;
+            last = at;
+            ++crossings;
+        }
+    }
+    return crossings < 2 ? 0 : (crossings - 1) * rateHz / (last - first);
+}
+
+// One sine cycle of 32 frames as the file stores it: unsigned bytes or unsigned 16-bit words.
+std::vector<uint8_t> storedSine(bool sixteenBit) {
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 32; ++i) {
+        const double s = std::sin(2 * M_PI * i / 32);
+        if (sixteenBit) {
+            const uint16_t v = uint16_t(int(std::lround(s * 30000)) + 0x8000);
+            data.push_back(uint8_t(v)), data.push_back(uint8_t(v >> 8));
+        } else {
+            data.push_back(uint8_t(int(std::lround(s * 120)) + 0x80));
+        }
+    }
+    return data;
+}
+
+struct ToneCase {
+    bool sixteenBit;
+    uint32_t c4Speed;
+    uint8_t note;
+};
+
+class S3mTone : public ::testing::TestWithParam<ToneCase> {};
+
+// The voice plays 14317056 / period frames a second; within the card's register step.
+TEST_P(S3mTone, PlaysAtTheFrequencyOfItsPeriod) {
+    const ToneCase c = GetParam();
+    S3mWriter writer(1);
+    writer.sample(1, {.data = storedSine(c.sixteenBit),
+                      .sixteenBit = c.sixteenBit,
+                      .c4Speed = c.c4Speed,
+                      .looped = true,
+                      .loopBegin = 0,
+                      .loopEnd = 32});
+    writer.cell(0, 0, 0, {c.note, 1, S3M_NO_VOLUME, 0, 0});
+    Loaded loaded = loadS3m(writer);
+    ASSERT_EQ(loaded.result, SND_OK);
+    CardRig rig;
+    rig.trace().setRecording(false);
+    std::vector<int16_t> stereo = render(rig, *loaded.song, 1.0);
+    const int n = (c.note >> 4) * 12 + (c.note & 0x0F);
+    const int32_t period = int32_t(8363LL * 16 * (1712 >> (n / 12)) / c.c4Speed);
+    const double expected = 14317056.0 / period / 32;
+    const double stepHz = rig.frameRateHz() * 2 / 1024 / 32; // one register step, per cycle
+    EXPECT_NEAR(measuredHz(monoFrom(stereo, size_t(0.3 * rig.frameRateHz())), rig.frameRateHz()),
+                expected, stepHz / 2 + expected * 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, S3mTone,
+                         ::testing::Values(ToneCase{false, 8363, s3mNote(4, 0)},
+                                           ToneCase{true, 8363, s3mNote(4, 0)},
+                                           ToneCase{true, 22050, s3mNote(5, 0)},
+                                           ToneCase{false, 44100, s3mNote(3, 0)}));
+
+// A rising ramp looped forward jumps back at its end; looped back and forth it turns round:
+// the largest step between output frames shows which.
+TEST(PingPong, TheCardTurnsTheLoopRound) {
+    std::vector<uint8_t> ramp;
+    for (int i = 0; i < 64; ++i)
+        ramp.push_back(uint8_t(i * 4 - 128));
+    double largestStep[2] = {};
+    for (int bidirectional = 0; bidirectional < 2; ++bidirectional) {
+        ModWriter mod(4);
+        mod.sample(1, {.data = ramp, .loopStartBytes = 0, .loopLengthBytes = 64});
+        mod.cell(0, 0, 0, 1, 428);
+        Loaded loaded = mustLoad(mod);
+        if (bidirectional) loaded.song->samples[0].flags |= SAMPLE_BIDIRECTIONAL;
+        CardRig rig;
+        rig.trace().setRecording(false);
+        std::vector<double> mono =
+            monoFrom(render(rig, *loaded.song, 0.6), size_t(0.3 * rig.frameRateHz()));
+        for (size_t i = 1; i < mono.size(); ++i)
+            largestStep[bidirectional] =
+                std::max(largestStep[bidirectional], std::abs(mono[i] - mono[i - 1]));
+    }
+    EXPECT_GT(largestStep[0], 8 * largestStep[1]);
+    EXPECT_GT(largestStep[1], 0);
+}
+
+// A 32-channel song opens all 32 voices at the card's 32-voice rate and sounds on the last.
+TEST(ThirtyTwoVoices, EveryChannelSounds) {
+    ModWriter mod(32);
+    mod.tag("32CN").sample(1, loopedSine());
+    mod.cell(0, 0, 31, 1, 428);
+    Loaded loaded = mustLoad(mod);
+    loaded.song->pans[31] = 15;
+    CardRig rig;
+    rig.trace().setRecording(false);
+    std::vector<int16_t> stereo = render(rig, *loaded.song, 0.6);
+    EXPECT_EQ(rig.device().voiceCount, 32);
+    EXPECT_NEAR(rig.frameRateHz(), 617400.0 / 32, 1.0);
+    double right = 0;
+    for (size_t f = stereo.size() / 4; 2 * f + 1 < stereo.size(); ++f)
+        right = std::max(right, std::abs(double(stereo[2 * f + 1])));
+    EXPECT_GT(right, 1000.0);
+}
+
+} // namespace
+} // namespace gf1::test

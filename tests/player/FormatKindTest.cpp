@@ -1,0 +1,119 @@
+// S3M and 15-sample MODs from the command line: chosen by name and by content, and --info.
+#include "player/SongKind.h"
+#include "support/LoadSong.h"
+#include "support/RunProgram.h"
+#include "support/TempFile.h"
+
+#include <gtest/gtest.h>
+
+namespace gf1::test {
+namespace {
+
+ModWriter soundtrackerSong() {
+    ModWriter mod(4);
+    mod.orders({0, 0}).sample(3, {.data = std::vector<uint8_t>(40, 1), .volume = 30});
+    mod.cell(0, 0, 0, 3, 428);
+    return mod;
+}
+
+S3mWriter s3mSong() {
+    S3mWriter s3m(3);
+    s3m.orders({0, 254, 0, 255}).speed(4).tempo(140).globalVolume(50).stereo(true);
+    s3m.sample(1, {.data = std::vector<uint8_t>(64, 0x80),
+                   .sixteenBit = true,
+                   .c4Speed = 22050,
+                   .looped = true,
+                   .loopBegin = 4,
+                   .loopEnd = 30,
+                   .name = "pad"});
+    s3m.sample(2, {.data = std::vector<uint8_t>(10, 0x80), .name = "hit"});
+    s3m.cell(0, 0, 2, {s3mNote(4, 0), 1, S3M_NO_VOLUME, 0, 0});
+    return s3m;
+}
+
+TEST(SongKinds, NewEndings) {
+    EXPECT_EQ(songKindFor("tune.s3m"), SongKind::S3m);
+    EXPECT_EQ(songKindFor("TUNE.S3M"), SongKind::S3m);
+    EXPECT_EQ(songKindFor("old.stk"), SongKind::Stk);
+    EXPECT_EQ(songKindFor("old.STK"), SongKind::Stk);
+    EXPECT_EQ(songKindFor("new.XM"), SongKind::Xm);
+}
+
+// The content decides where the name says nothing, and for a ".mod" without a MOD tag.
+TEST(SongKinds, ByContent) {
+    const std::vector<uint8_t> mod = soundtrackerSong().bytes();
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* suffix;
+        SongKind kind;
+    } cases[] = {
+        {"S3M without its ending", s3mSong().bytes(), ".dat", SongKind::S3m},
+        {"S3M named .mod", s3mSong().bytes(), ".mod", SongKind::S3m},
+        {"15-sample MOD named .mod", soundtrackerBytes(soundtrackerSong()), ".mod", SongKind::Stk},
+        {"15-sample MOD without ending", soundtrackerBytes(soundtrackerSong()), ".bin",
+         SongKind::Stk},
+        {"31-sample MOD", mod, ".mod", SongKind::Mod},
+        {"text", std::vector<uint8_t>(5000, 'a'), ".txt", SongKind::None},
+        {"text named .mod", std::vector<uint8_t>(5000, 'a'), ".mod", SongKind::Mod},
+        {"S3M named .dsm", s3mSong().bytes(), ".dsm", SongKind::Dsm},
+        {"XM without its ending", XmWriter(2).bytes(), ".dat", SongKind::Xm},
+        {"XM named .mod", XmWriter(2).bytes(), ".mod", SongKind::Xm},
+    };
+    for (const Case& c : cases) {
+        TempFile file(c.bytes, c.suffix);
+        EXPECT_EQ(songKindOf(file.path()), c.kind) << c.name;
+    }
+}
+
+TEST(CommandLine, S3mInfo) {
+    TempFile file(s3mSong().bytes(), ".s3m");
+    ProgramRun info = runGf1play({"--info", file.path()});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("\nduration: "), std::string::npos) << info.out;
+    EXPECT_EQ(info.out.substr(0, info.out.find("duration: ")),
+              "file: " + file.path() +
+                  "\n"
+                  "format: S3M\n"
+                  "title: T\n"
+                  "tracker: Scream Tracker 3.20\n"
+                  "channels: 3 (3 enabled in the header)\n"
+                  "song length: 2\n"
+                  "patterns: 1\n"
+                  "flags: stereo, default pans\n"
+                  "speed: 4, tempo: 140, global volume: 50, mixing volume: 48\n"
+                  "samples: 2 of 2\n"
+                  "sample  1: \"pad\", length 32, loop 4..30, volume 64, C-4 22050 Hz, "
+                  "16-bit\n"
+                  "sample  2: \"hit\", length 10, not looped, volume 64, C-4 8363 Hz, "
+                  "8-bit\n");
+}
+
+TEST(CommandLine, SoundtrackerInfoAndRows) {
+    TempFile file(soundtrackerBytes(soundtrackerSong()), ".mod");
+    ProgramRun info = runGf1play({"--info", file.path()});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out.substr(0, info.out.find("duration: ")),
+              "file: " + file.path() +
+                  "\nformat: MOD (15 samples, Soundtracker)\nchannels: 4\nsong length: 2\n"
+                  "patterns: 1\nsamples: 1\n");
+    ProgramRun rows = runGf1play({"--rows", file.path()});
+    ASSERT_EQ(rows.status, 0) << rows.err;
+    EXPECT_NE(rows.out.find("end 774 "), std::string::npos)
+        << rows.out.substr(rows.out.size() - 80);
+}
+
+TEST(CommandLine, InfoOnEveryS3mCorpusFile) {
+    for (const std::string& path : s3mCorpusFiles()) {
+        Loaded loaded = loadFile(path);
+        ProgramRun info = runGf1play({"--info", path});
+        ASSERT_EQ(info.status, 0) << path;
+        EXPECT_NE(info.out.find("format: S3M\n"), std::string::npos) << path;
+        EXPECT_NE(info.out.find("channels: " + std::to_string(loaded.song->channelCount) + " "),
+                  std::string::npos)
+            << path;
+    }
+}
+
+} // namespace
+} // namespace gf1::test

@@ -1,0 +1,389 @@
+// S3M rows and commands tick by tick, with Scream Tracker 3's semantics.
+#include "SequencerHarness.h"
+#include "sequencer/RowTrace.h"
+#include "sequencer/s3m/S3mPlayback.h"
+
+#include <gtest/gtest.h>
+
+namespace gf1::test {
+namespace {
+
+using Ticks = std::vector<int>;
+constexpr uint8_t C4 = s3mNote(4, 0);
+
+S3mCell note(uint8_t n, char letter = 0, int info = 0, int volume = S3M_NO_VOLUME) {
+    return {n, 1, uint8_t(volume), letter ? s3mCommand(letter) : uint8_t(0), uint8_t(info)};
+}
+S3mCell effect(char letter, int info) {
+    return {S3M_NO_NOTE, 0, S3M_NO_VOLUME, s3mCommand(letter), uint8_t(info)};
+}
+
+S3mWriter oneChannel(int volume = 64, uint32_t c4Speed = 8363, int speed = 6) {
+    S3mWriter writer(1);
+    writer.speed(speed).sample(1, {.data = {0, 0, 0, 0}, .volume = volume, .c4Speed = c4Speed});
+    return writer;
+}
+
+// Plays the fixture up to the tick before its first row.
+struct S3mPlaying : Playing {
+    explicit S3mPlaying(const S3mWriter& writer, int speed = 6) : Playing(loadS3m(writer)) {
+        tick(speed - 1);
+    }
+};
+
+Ticks volumes(Playing& song, int ticks) {
+    return song.record(ticks, [] { return int(player.channels[0].volume); });
+}
+Ticks outVolumes(Playing& song, int ticks) {
+    return song.record(ticks, [] { return int(player.channels[0].outVolume); });
+}
+Ticks outPeriods(Playing& song, int ticks) {
+    return song.record(ticks, [] { return int(player.channels[0].outPeriod); });
+}
+
+// ST3 periods from the octave-0 table shifted by the octave, scaled by the sample's C-4 speed;
+// the voice gets 14317056 / period Hz.
+TEST(S3mPitch, NotePeriodsAndFrequencies) {
+    struct Case {
+        uint8_t note;
+        uint32_t c4Speed;
+        int period;
+        uint32_t hertz;
+    } cases[] = {
+        {s3mNote(4, 0), 8363, 1712, 8362},  {s3mNote(5, 0), 8363, 848, 16883},
+        {s3mNote(4, 9), 8363, 1008, 14203}, {s3mNote(4, 0), 16726, 856, 16725},
+        {s3mNote(2, 11), 8363, 3616, 3959}, {s3mNote(4, 0), 44100, 324, 44188},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.period);
+        S3mPlaying song(oneChannel(64, c.c4Speed).cell(0, 0, 0, note(c.note)));
+        song.tick();
+        EXPECT_EQ(song.channel(0).period, c.period);
+        EXPECT_EQ(song.channel(0).outFrequency, c.hertz);
+        EXPECT_EQ(song.channel(0).trigger, 1);
+        EXPECT_EQ(player.pitchInHertz, 1);
+    }
+}
+
+TEST(S3mVolumeSlide, ByTick) {
+    struct Case {
+        const char* name;
+        int start, info, speed;
+        uint16_t version;
+        Ticks volumes;
+    } cases[] = {
+        {"D04 at speed 8", 64, 0x04, 8, 0x1320, {64, 60, 56, 52, 48, 44, 40, 36}},
+        {"D40", 10, 0x40, 6, 0x1320, {10, 14, 18, 22, 26, 30}},
+        {"DF2 fine down", 64, 0xF2, 6, 0x1320, {62, 62, 62, 62, 62, 62}},
+        {"D2F fine up", 10, 0x2F, 6, 0x1320, {12, 12, 12, 12, 12, 12}},
+        {"DFF fine up", 10, 0xFF, 6, 0x1320, {25, 25, 25, 25, 25, 25}},
+        {"D0F every tick", 64, 0x0F, 6, 0x1320, {64, 49, 34, 19, 4, 0}},
+        {"DF0 every tick", 10, 0xF0, 6, 0x1320, {10, 25, 40, 55, 64, 64}},
+        {"D04 in an ST3.00 file", 64, 0x04, 6, 0x1300, {60, 56, 52, 48, 44, 40}},
+        {"D24 both nibbles", 30, 0x24, 6, 0x1320, {30, 30, 30, 30, 30, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        S3mWriter writer = oneChannel(c.start, 8363, c.speed);
+        writer.version(c.version).cell(0, 0, 0, note(C4, 'D', c.info));
+        S3mPlaying song(writer, c.speed);
+        EXPECT_EQ(volumes(song, c.speed), c.volumes);
+    }
+}
+
+// One memory for D E F I J K L Q R S: a zero takes the last non-zero of any of them.
+TEST(S3mMemory, SharedBetweenCommands) {
+    S3mWriter writer = oneChannel(64);
+    writer.cell(0, 0, 0, note(C4, 'D', 0x04)).cell(0, 1, 0, effect('D', 0));
+    writer.cell(0, 2, 0, effect('E', 0));
+    S3mPlaying song(writer);
+    EXPECT_EQ(volumes(song, 6), (Ticks{64, 60, 56, 52, 48, 44}));
+    EXPECT_EQ(volumes(song, 6), (Ticks{44, 40, 36, 32, 28, 24}));
+    // E00 slides the pitch down by 04, in units of 4, on the later ticks
+    EXPECT_EQ(outPeriods(song, 6), (Ticks{1712, 1728, 1744, 1760, 1776, 1792}));
+}
+
+// G keeps a memory of its own.
+TEST(S3mMemory, PortamentoHasItsOwn) {
+    S3mWriter writer = oneChannel(64);
+    writer.cell(0, 0, 0, note(C4, 'D', 0x01)).cell(0, 1, 0, note(s3mNote(5, 0), 'G', 0x10));
+    writer.cell(0, 2, 0, effect('G', 0)).cell(0, 3, 0, effect('D', 0));
+    S3mPlaying song(writer);
+    song.tick(6);
+    song.channel(0).trigger = 0;
+    // no new start: the note slides by 16 x 4 per later tick towards 848
+    EXPECT_EQ(song.recordTriggers(0, 1), (Ticks{0}));
+    EXPECT_EQ(outPeriods(song, 5), (Ticks{1648, 1584, 1520, 1456, 1392}));
+    EXPECT_EQ(outPeriods(song, 6), (Ticks{1392, 1328, 1264, 1200, 1136, 1072}));
+    song.tick(6);
+    EXPECT_EQ(song.channel(0).sharedParam, 0x01);
+}
+
+TEST(S3mPitchSlide, ByTick) {
+    struct Case {
+        const char* name;
+        char letter;
+        int info;
+        Ticks periods;
+    } cases[] = {
+        {"F02 up", 'F', 0x02, {1712, 1704, 1696, 1688, 1680, 1672}},
+        {"E02 down", 'E', 0x02, {1712, 1720, 1728, 1736, 1744, 1752}},
+        {"FF2 fine up", 'F', 0xF2, {1704, 1704, 1704, 1704, 1704, 1704}},
+        {"FE2 extra fine up", 'F', 0xE2, {1710, 1710, 1710, 1710, 1710, 1710}},
+        {"EF1 fine down", 'E', 0xF1, {1716, 1716, 1716, 1716, 1716, 1716}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        S3mPlaying song(oneChannel().cell(0, 0, 0, note(C4, c.letter, c.info)));
+        EXPECT_EQ(outPeriods(song, 6), c.periods);
+    }
+}
+
+// The Amiga-limits flag keeps slides within the Amiga's octaves (113..856, times 4).
+TEST(S3mPitchSlide, AmigaLimits) {
+    S3mWriter writer = oneChannel();
+    writer.flags(0x10).cell(0, 0, 0, note(s3mNote(3, 0), 'E', 0x40));
+    S3mPlaying song(writer);
+    EXPECT_EQ(outPeriods(song, 3), (Ticks{3424, 3424, 3424}));
+}
+
+TEST(S3mVibrato, DepthsByTick) {
+    struct Case {
+        char letter;
+        Ticks periods;
+    } cases[] = {
+        {'H', {1712, 1712, 1736, 1757, 1770, 1775}},
+        {'U', {1712, 1712, 1718, 1723, 1726, 1727}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letter);
+        S3mPlaying song(oneChannel().cell(0, 0, 0, note(C4, c.letter, 0x48)));
+        EXPECT_EQ(outPeriods(song, 6), c.periods);
+    }
+}
+
+// J37: base note, +3 and +7 semitones, one step per tick; the period itself stays.
+TEST(S3mArpeggio, StepsBySemitones) {
+    S3mPlaying song(oneChannel().cell(0, 0, 0, note(C4, 'J', 0x37)));
+    EXPECT_EQ(outPeriods(song, 6), (Ticks{1712, 1440, 1136, 1712, 1440, 1136}));
+    EXPECT_EQ(song.channel(0).period, 1712);
+}
+
+// O moves the start of its own row's note by 256 frames a step: bytes for 8-bit, twice that
+// for 16-bit samples; without a note it does nothing.
+TEST(S3mOffset, FramesOfTheSample) {
+    S3mWriter writer(2);
+    writer.sample(1, {.data = std::vector<uint8_t>(64, 0)});
+    writer.sample(2, {.data = std::vector<uint8_t>(64, 0), .sixteenBit = true});
+    writer.cell(0, 0, 0, note(C4, 'O', 2))
+        .cell(0, 0, 1, {C4, 2, S3M_NO_VOLUME, s3mCommand('O'), 3});
+    writer.cell(0, 1, 0, effect('O', 4));
+    S3mPlaying song(writer);
+    song.tick();
+    EXPECT_EQ(song.channel(0).sampleOffset, 512);
+    EXPECT_EQ(song.channel(1).sampleOffset, 1536);
+    song.tick(6);
+    EXPECT_EQ(song.channel(0).sampleOffset, 0);
+}
+
+// Tremor I21: sound for 2 ticks, silence for 1, across rows.
+TEST(S3mTremor, OnAndOff) {
+    S3mWriter writer = oneChannel(64);
+    writer.cell(0, 0, 0, note(C4, 'I', 0x21)).cell(0, 1, 0, effect('I', 0));
+    S3mPlaying song(writer);
+    EXPECT_EQ(outVolumes(song, 8), (Ticks{64, 64, 0, 64, 64, 0, 64, 64}));
+    EXPECT_EQ(song.channel(0).volume, 64);
+}
+
+// Q: every y ticks a new start and the volume change of x.
+TEST(S3mRetrigger, VolumeChanges) {
+    struct Case {
+        const char* name;
+        int volume, info, speed;
+        Ticks volumes, triggers;
+    } cases[] = {
+        {"Q72 at speed 8", 64, 0x72, 8, {64, 64, 32, 32, 16, 16, 8, 8}, {1, 0, 1, 0, 1, 0, 1, 0}},
+        {"QC2 at speed 6", 12, 0xC2, 6, {12, 12, 20, 20, 28, 28}, {1, 0, 1, 0, 1, 0}},
+        {"Q03 at speed 6", 40, 0x03, 6, {40, 40, 40, 40, 40, 40}, {1, 0, 0, 1, 0, 0}},
+        {"QF1 doubles", 5, 0xF1, 4, {5, 10, 20, 40}, {1, 1, 1, 1}},
+        {"QE1 half again", 10, 0xE1, 3, {10, 15, 22}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        S3mPlaying song(oneChannel(c.volume, 8363, c.speed).cell(0, 0, 0, note(C4, 'Q', c.info)),
+                        c.speed);
+        Ticks vols, trig;
+        for (int t = 0; t < c.speed; ++t) {
+            song.tick();
+            vols.push_back(song.channel(0).volume);
+            trig.push_back(song.channel(0).trigger);
+            song.channel(0).trigger = 0;
+        }
+        EXPECT_EQ(vols, c.volumes);
+        EXPECT_EQ(trig, c.triggers);
+    }
+}
+
+TEST(S3mSubcommands, CutAndDelay) {
+    S3mPlaying cut(oneChannel().cell(0, 0, 0, note(C4, 'S', 0xC3)));
+    EXPECT_EQ(outVolumes(cut, 6), (Ticks{64, 64, 64, 0, 0, 0}));
+
+    // SD2: the note, its instrument and volume wait for tick 2; the old note sounds until then.
+    S3mWriter writer = oneChannel(64);
+    writer.cell(0, 0, 0, note(C4)).cell(0, 1, 0, note(s3mNote(5, 0), 'S', 0xD2, 20));
+    S3mPlaying delay(writer);
+    delay.tick(6);
+    delay.channel(0).trigger = 0;
+    Ticks periods, vols, triggers;
+    for (int t = 0; t < 6; ++t) {
+        delay.tick();
+        periods.push_back(delay.channel(0).outPeriod);
+        vols.push_back(delay.channel(0).outVolume);
+        triggers.push_back(delay.channel(0).trigger);
+        delay.channel(0).trigger = 0;
+    }
+    EXPECT_EQ(periods, (Ticks{1712, 1712, 848, 848, 848, 848}));
+    EXPECT_EQ(vols, (Ticks{64, 64, 20, 20, 20, 20}));
+    EXPECT_EQ(triggers, (Ticks{0, 0, 1, 0, 0, 0}));
+}
+
+TEST(S3mSubcommands, PanWaveformsFinetune) {
+    S3mWriter writer(3);
+    writer.sample(1, {.data = {0, 0}});
+    writer.cell(0, 0, 0, effect('S', 0x8A)).cell(0, 0, 1, effect('X', 0x80));
+    writer.cell(0, 0, 2, effect('X', 0x40));
+    writer.cell(0, 1, 0, effect('S', 0x31)).cell(0, 1, 1, effect('S', 0x42));
+    writer.cell(0, 2, 0, effect('S', 0x2F)).cell(0, 2, 2, effect('X', 0xA4));
+    writer.cell(0, 3, 0, {C4, 0, S3M_NO_VOLUME, 0, 0});
+    S3mPlaying song(writer);
+    song.tick();
+    EXPECT_EQ(song.channel(0).pan, 10);
+    EXPECT_EQ(song.channel(1).pan, 15);
+    EXPECT_EQ(song.channel(2).pan, 8);
+    song.tick(6);
+    EXPECT_EQ(song.channel(0).waveforms, 0x01);
+    EXPECT_EQ(song.channel(1).waveforms, 0x20);
+    song.tick(6);
+    EXPECT_EQ(song.channel(0).c4Speed, 8757u);
+    EXPECT_EQ(song.channel(2).pan, 8); // surround is not a pan
+    song.tick(6);
+    EXPECT_EQ(song.channel(0).period, int(8363LL * 16 * 107 / 8757));
+}
+
+// The volume column sets the volume; an instrument alone takes its sample's volume again
+// without a new start; a note alone keeps the channel's volume; ^^ cuts.
+TEST(S3mRows, NotesInstrumentsAndVolumes) {
+    S3mWriter writer = oneChannel(50);
+    writer.cell(0, 0, 0, note(C4, 0, 0, 20));
+    writer.cell(0, 1, 0, {S3M_NO_NOTE, 1, S3M_NO_VOLUME, 0, 0});
+    writer.cell(0, 2, 0, {S3M_NO_NOTE, 0, 30, 0, 0});
+    writer.cell(0, 3, 0, {s3mNote(5, 0), 0, S3M_NO_VOLUME, 0, 0});
+    writer.cell(0, 4, 0, {S3M_NOTE_CUT, 0, S3M_NO_VOLUME, 0, 0});
+    S3mPlaying song(writer);
+    Ticks vols, triggers;
+    for (int row = 0; row < 5; ++row) {
+        song.tick();
+        vols.push_back(song.channel(0).outVolume);
+        triggers.push_back(song.channel(0).trigger);
+        song.channel(0).trigger = 0;
+        song.tick(5);
+    }
+    EXPECT_EQ(vols, (Ticks{20, 50, 30, 30, 0}));
+    EXPECT_EQ(triggers, (Ticks{1, 0, 0, 1, 0}));
+}
+
+// Global volume scales every channel's output, from the header and from V.
+TEST(S3mGlobalVolume, ScalesTheOutput) {
+    S3mWriter writer = oneChannel(64);
+    writer.globalVolume(32).cell(0, 0, 0, note(C4, 0, 0, 48)).cell(0, 1, 0, effect('V', 0x10));
+    writer.cell(0, 2, 0, effect('V', 0x50));
+    S3mPlaying song(writer);
+    EXPECT_EQ(outVolumes(song, 1), (Ticks{24}));
+    song.tick(5);
+    EXPECT_EQ(outVolumes(song, 1), (Ticks{12}));
+    song.tick(5);
+    EXPECT_EQ(outVolumes(song, 1), (Ticks{48}));
+}
+
+TEST(S3mFlow, SpeedAndTempo) {
+    S3mWriter writer = oneChannel();
+    writer.tempo(100).cell(0, 0, 0, effect('A', 3)).cell(0, 1, 0, effect('T', 0x96));
+    writer.cell(0, 2, 0, effect('T', 0x1F)).cell(0, 3, 0, effect('A', 0));
+    Playing song(loadS3m(writer));
+    EXPECT_EQ(player.tempo, 100);
+    song.tick(6);
+    EXPECT_EQ(player.speed, 3);
+    song.tick(3);
+    EXPECT_EQ(player.tempo, 150);
+    EXPECT_EQ(player.tempoChanged, 1);
+    player.tempoChanged = 0;
+    song.tick(6);
+    EXPECT_EQ(player.tempo, 150);
+    EXPECT_EQ(player.speed, 3);
+}
+
+using Rows = std::vector<std::pair<int, int>>;
+
+// B and C: a jump with a break on the same row goes to the jump's order at the break's row;
+// a break beyond row 63 starts the next pattern at row 0.
+TEST(S3mFlow, JumpsAndBreaks) {
+    S3mWriter writer(2);
+    writer.orders({0, 1, 2, 255}).patterns(3).sample(1, {.data = {0, 0}});
+    writer.cell(0, 1, 0, effect('C', 0x10));
+    writer.cell(1, 10, 1, effect('B', 0)).cell(1, 10, 0, effect('C', 0x05));
+    writer.cell(0, 6, 0, effect('C', 0x70));
+    Playing song(loadS3m(writer));
+    Rows rows = song.readRows(5);
+    EXPECT_EQ(rows, (Rows{{0, 0}, {0, 1}, {1, 10}, {0, 5}, {0, 6}}));
+    EXPECT_EQ(song.readRows(1), (Rows{{1, 0}}));
+}
+
+// SB0 marks, SBx goes back x times; the loop start is row 0 in every pattern entered.
+TEST(S3mFlow, PatternLoop) {
+    S3mWriter writer(1);
+    writer.orders({0, 1}).patterns(2).sample(1, {.data = {0, 0}});
+    writer.cell(0, 2, 0, effect('S', 0xB0)).cell(0, 4, 0, effect('S', 0xB2));
+    writer.cell(1, 1, 0, effect('S', 0xB1));
+    Playing song(loadS3m(writer));
+    Rows rows = song.readRows(12);
+    EXPECT_EQ(rows, (Rows{{0, 0},
+                          {0, 1},
+                          {0, 2},
+                          {0, 3},
+                          {0, 4},
+                          {0, 2},
+                          {0, 3},
+                          {0, 4},
+                          {0, 2},
+                          {0, 3},
+                          {0, 4},
+                          {0, 5}}));
+    song.readRows(58);
+    EXPECT_EQ(song.readRows(4), (Rows{{1, 0}, {1, 1}, {1, 0}, {1, 1}}));
+}
+
+// SE2 at speed 6: the row lasts 18 ticks, its notes start once.
+TEST(S3mFlow, PatternDelay) {
+    S3mWriter writer = oneChannel();
+    writer.cell(0, 0, 0, note(C4, 'S', 0xE2));
+    S3mPlaying song(writer);
+    Ticks triggers = song.recordTriggers(0, 18);
+    EXPECT_EQ(triggers, (Ticks{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(player.lastRead.row, 0);
+    song.tick();
+    EXPECT_EQ(player.lastRead.row, 1);
+}
+
+// The song ends where the order list does; the trace finds the repeat there.
+TEST(S3mFlow, SongEndsAtTheOrderEnd) {
+    S3mWriter writer(1);
+    writer.orders({0, 254, 1, 255, 0, 0}).patterns(2).speed(1).sample(1, {.data = {0, 0}});
+    Loaded loaded = loadS3m(writer);
+    ASSERT_EQ(loaded.result, SND_OK);
+    SongEnd end = findSongEnd(*loaded.song);
+    EXPECT_EQ(end.reason, SongEndReason::RowRepeated);
+    EXPECT_EQ(end.tick, 129);
+}
+
+} // namespace
+} // namespace gf1::test
