@@ -65,14 +65,26 @@ play)
     eval "$("$here/../e2e/sound-server.sh" start)" || fail "no sound server to record from"
     trap 'status=$?; "$here/../e2e/sound-server.sh" stop "$SOUND_SERVER_DIR" >/dev/null 2>&1 || true
         if [ $status -ne 0 ] && [ $status -ne 77 ]; then say "work folder kept: $work"; else rm -rf "$work"; fi' EXIT
-    run "$port" "$irq" "$dma" -- GF1PLAY "$name" --seconds 10
-    [ "$level" = 0 ] || fail "$module: errorlevel $level, output: $out"
-    grep -q "Use +/- to control master volume" <<<"$out" || fail "$module: no volume hint: $out"
-    # DOSBox's card pans and reads back its registers its own way, so the comparison is of the
-    # song's structure (onsets, loudness curve, spectrum), not of samples or channel levels.
-    printf '%s: ' "$module"
-    "$COMPARE_RECORDING" "$work/ref.wav" "$work/sound.wav" 10 "$min_onsets" "$min_envelope" \
-        "$min_spectrum" || fail "$module: DOSBox's card did not play what ours renders"
+    # DOSBox keeps real time only while it gets a core: a run that fell behind (the comparison
+    # says "no real time") is played once more before the test gives up.
+    for attempt in 1 2; do
+        run "$port" "$irq" "$dma" -- GF1PLAY "$name" --seconds 10
+        [ "$level" = 0 ] || fail "$module: errorlevel $level, output: $out"
+        grep -q "Use +/- to control master volume" <<<"$out" || fail "$module: no volume hint: $out"
+        # DOSBox's card pans and reads back its registers its own way, so the comparison is of
+        # the song's structure (onsets, loudness curve, spectrum), not of samples or levels.
+        if verdict=$("$COMPARE_RECORDING" "$work/ref.wav" "$work/sound.wav" 10 "$min_onsets" \
+            "$min_envelope" "$min_spectrum"); then
+            printf '%s: %s\n' "$module" "$verdict"
+            break
+        fi
+        printf '%s: %s\n' "$module" "$verdict"
+        if [ "$attempt" = 1 ] && grep -q "no real time" <<<"$verdict"; then
+            say "DOSBox fell behind real time; playing $module once more"
+            continue
+        fi
+        fail "$module: DOSBox's card did not play what ours renders"
+    done
     ;;
 memory)
     name=$(module_file fixture:BIG600.MOD)
