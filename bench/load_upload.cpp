@@ -1,5 +1,6 @@
 // Load plus prepareSong of a 500 KB module, every sample byte going to the card through dramPoke
 // (five port accesses each), and of the largest module of the test corpus. Best of five.
+#include "CpuClock.h"
 #include "device/gus/GusDevice.h"
 #include "emu/Machine.h"
 #include "platform/InterruptFlag.h"
@@ -24,11 +25,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-constexpr int ROUNDS = 5;
+using Clock = bench::ThreadCpuClock; // see CpuClock.h
+constexpr int ROUNDS = 9;
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+template <typename AnyClock = Clock> double msSince(typename AnyClock::time_point start) {
+    return std::chrono::duration<double, std::milli>(AnyClock::now() - start).count();
 }
 
 void putBigEndian16(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
@@ -128,12 +129,12 @@ constexpr int kBreakdownRounds = 200;
 constexpr double kAccessesPerByte = 5.0; // 0x43 select, 16-bit address, 0x44 select, high, data
 
 // ns per emulated port access of `pokeAll`, which stores kBreakdownBytes bytes.
-template <typename PokeAll> double nsPerAccess(PokeAll pokeAll) {
+template <typename AnyClock = Clock, typename PokeAll> double nsPerAccess(PokeAll pokeAll) {
     double best = 1e30;
     for (int round = 0; round < kBreakdownRounds; ++round) {
-        const auto start = Clock::now();
+        const auto start = AnyClock::now();
         pokeAll();
-        best = std::min(best, msSince(start));
+        best = std::min(best, msSince<AnyClock>(start));
     }
     return best * 1e6 / (kBreakdownBytes * kAccessesPerByte);
 }
@@ -217,14 +218,16 @@ void breakdown() {
         while (!stop.load(std::memory_order_relaxed))
             m.render(buffer.data(), 256);
     });
-    const double contended = nsPerAccess([&] {
+    // (in real time: waiting for the other thread is the point)
+    const double contended = nsPerAccess<std::chrono::steady_clock>([&] {
         for (uint32_t at = 0; at < kBreakdownBytes; ++at)
             device.dramPoke(at, at);
     });
     stop = true;
     audio.join();
     device.shutdown();
-    std::printf("\nDRAM pokes, ns per port access (5 a byte), best of %d rounds of %u bytes:\n",
+    std::printf("\nDRAM pokes, ns per port access (5 a byte), thread CPU time, best of %d rounds "
+                "of %u bytes:\n",
                 kBreakdownRounds, kBreakdownBytes);
     std::printf("  driver dramPoke, all layers                    %6.2f  (goal: under 4)\n",
                 driver);
@@ -270,7 +273,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("load + prepareSong, best of %d (the goal for 500 KB: under 50 ms)\n", ROUNDS);
+    std::printf(
+        "load + prepareSong, thread CPU time, best of %d (the goal for 500 KB: under 10 ms)\n",
+        ROUNDS);
     std::printf("%-44s %7s %9s %12s %9s %10s\n", "module", "bytes", "load ms", "prepare ms",
                 "total ms", "ns/access");
     report("500 KB module (31 samples, built here)", built.string());
