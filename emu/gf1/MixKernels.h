@@ -18,6 +18,12 @@ struct MixTable {
     void (*addConstant)(int32_t value, uint32_t frames, int32_t* out);
     void (*saturateStereo)(const int32_t* left, const int32_t* right, uint32_t frames,
                            int16_t* out);
+    // fetchRun8 and fetchRun16 of VoiceKernels.h, or null; false (nothing written) for a run
+    // the kernel leaves to the SSE2 loop.
+    bool (*fetchRun8)(const uint8_t* memory, uint32_t position, int32_t step, uint32_t frames,
+                      int16_t* out);
+    bool (*fetchRun16)(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
+                       uint32_t frames, int16_t* out);
 };
 
 // The AVX2 table, or null when this build has none (the CPU is asked separately).

@@ -55,6 +55,8 @@ inline __m128i lanePositions(uint32_t position, int32_t step) {
 
 namespace {
 
+const kernels::MixTable& mixTable();
+
 // A wrap brings lanes back after they move on (operator()) and says where a lane is (at). Here,
 // a run inside no loop, the lanes are the positions and move on untouched.
 struct NoWrap {
@@ -265,11 +267,17 @@ void fetch16(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t 
 
 void fetchRun8(const uint8_t* memory, uint32_t position, int32_t step, uint32_t frames,
                int16_t* out) {
+    const kernels::MixTable& table = mixTable();
+    if (table.fetchRun8 != nullptr && table.fetchRun8(memory, position, step, frames, out)) return;
     fetch8(memory, position, step, frames, out, NoWrap{});
 }
 
 void fetchRun16(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
                 uint32_t frames, int16_t* out) {
+    const kernels::MixTable& table = mixTable();
+    if (table.fetchRun16 != nullptr &&
+        table.fetchRun16(memory, offset, position, step, frames, out))
+        return;
     fetch16(memory, offset, position, step, frames, out, NoWrap{});
 }
 
@@ -398,7 +406,8 @@ void saturateStereoSse2(const int32_t* left, const int32_t* right, uint32_t fram
     saturateStereoFrom(i, left, right, frames, out);
 }
 
-constexpr MixTable kSse2Table = {mixSideSse2, mixRampingSse2, addConstantSse2, saturateStereoSse2};
+constexpr MixTable kSse2Table = {mixSideSse2,        mixRampingSse2, addConstantSse2,
+                                 saturateStereoSse2, nullptr,        nullptr};
 
 bool cpuHasAvx2() {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))

@@ -1,8 +1,11 @@
-// The mixing loops in AVX2, eight frames a step; the plain loops of MixKernels.h finish each run
-// and define what these compute. Only these functions carry the AVX2 target, so that nothing
-// this file shares with the rest of the program (inline functions of the headers) is compiled
-// for a CPU the program may not run on.
+// The mixing loops and the plain fetch runs in AVX2, eight frames a step; the plain loops of
+// MixKernels.h finish each mixing run and define what these compute, the SSE2 fetch loops of
+// VoiceKernels.cpp what the fetches compute. Only these functions carry the AVX2 target, so that
+// nothing this file shares with the rest of the program (inline functions of the headers) is
+// compiled for a CPU the program may not run on.
 #include "emu/gf1/MixKernels.h"
+
+#include <utility>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
@@ -107,7 +110,92 @@ GF1_AVX2 void saturateStereoAvx2(const int32_t* left, const int32_t* right, uint
     saturateStereoFrom(i, left, right, frames, out);
 }
 
-constexpr MixTable kAvx2Table = {mixSideAvx2, mixRampingAvx2, addConstantAvx2, saturateStereoAvx2};
+// Positions of the eight frames of a group, as the chip steps them (modulo 2^32).
+GF1_AVX2 inline __m256i lanePositions(uint32_t position, int32_t step) {
+    return _mm256_add_epi32(
+        _mm256_set1_epi32(static_cast<int32_t>(position)),
+        _mm256_mullo_epi32(_mm256_set1_epi32(step), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+}
+
+// Eight 32-bit results, exact in 16 bits, stored in order.
+GF1_AVX2 inline void store8(int16_t* out, __m256i values) {
+    __m256i packed = _mm256_packs_epi32(values, values); // 0-3 0-3 | 4-7 4-7
+    packed = _mm256_permute4x64_epi64(packed, 0x08);     // 0-3 4-7 | ...
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+}
+
+// Sixteen bytes from the first frame's address hold both samples of each of eight frames when
+// the step is at most this (in 1/512 samples): 7 steps span at most 14 bytes.
+constexpr int32_t kShuffleStepLimit = 2 * 512;
+
+// The 16-bit values out of eight 32-bit lanes, in order.
+GF1_AVX2 inline __m128i narrow(__m256i lanes) {
+    __m256i packed = _mm256_packs_epi32(lanes, lanes);                     // 0-3 0-3 | 4-7 4-7
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)); // 0-3 4-7
+}
+
+GF1_AVX2 bool fetchRun8Avx2(const uint8_t* memory, uint32_t position, int32_t step, uint32_t frames,
+                            int16_t* out) {
+    // Forward runs at up to two samples a frame, whose every 16-byte load stays inside the
+    // memory and its guard byte; the rest is left to the SSE2 loop.
+    if (frames == 0 || step < 0 || step > kShuffleStepLimit) return false;
+    const uint32_t computed = (frames + 7) / 8 * 8;
+    const uint32_t last = position + (computed - 1) * static_cast<uint32_t>(step);
+    if ((last >> 9) + 15 > 0x100000) return false;
+    const __m256i advance = _mm256_set1_epi32(8 * step);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m128i pairIndex = _mm_set1_epi16(0x0100); // bytes rel and rel + 1 of each word
+    __m256i lanes = lanePositions(position, step);
+    for (uint32_t i = 0; i < frames; i += 8) {
+        __m256i address = _mm256_srli_epi32(lanes, 9);
+        const uint32_t first = static_cast<uint32_t>(_mm256_cvtsi256_si32(address));
+        // Each lane's byte pair s[a], s[a + 1] picked out of one load by pshufb, as the SSE2
+        // loop builds it from eight.
+        __m128i relative =
+            narrow(_mm256_sub_epi32(address, _mm256_set1_epi32(static_cast<int32_t>(first))));
+        __m128i index = _mm_add_epi16(_mm_mullo_epi16(relative, _mm_set1_epi16(0x0101)), pairIndex);
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(memory + first));
+        __m128i pairs = _mm_shuffle_epi8(chunk, index);
+        __m128i weight = narrow(_mm256_and_si256(_mm256_srli_epi32(lanes, 1), byteMask));
+        __m128i firstSample = _mm_slli_epi16(pairs, 8); // s[a] = byte << 8
+        __m128i difference =
+            _mm_sub_epi16(_mm_srai_epi16(pairs, 8), _mm_srai_epi16(firstSample, 8));
+        // The product may leave 16 bits but the sum never does: wrapping 16-bit sums are exact.
+        __m128i sample = _mm_add_epi16(firstSample, _mm_mullo_epi16(difference, weight));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), sample);
+        lanes = _mm256_add_epi32(lanes, advance);
+    }
+    return true;
+}
+
+GF1_AVX2 bool fetchRun16Avx2(const uint8_t* memory, uint32_t offset, uint32_t position,
+                             int32_t step, uint32_t frames, int16_t* out) {
+    if (frames == 0) return false;
+    const int* base = reinterpret_cast<const int*>(memory);
+    const __m256i advance = _mm256_set1_epi32(8 * step);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i full = _mm256_set1_epi32(256);
+    const __m256i offsetLanes = _mm256_set1_epi32(static_cast<int32_t>(offset));
+    __m256i lanes = lanePositions(position, step);
+    for (uint32_t i = 0; i < frames; i += 8) {
+        // The word pair s[a], s[a + 1] at byte 2a + offset, inside the region's bank.
+        __m256i byteAddress =
+            _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(lanes, 9), 1), offsetLanes);
+        __m256i pairs = _mm256_i32gather_epi32(base, byteAddress, 1);
+        __m256i weight = _mm256_and_si256(_mm256_srli_epi32(lanes, 1), byteMask);
+        // pmaddwd against (256 - f, 0) and (0, f): the two products, each exact in 32 bits.
+        __m256i firstPart =
+            _mm256_srai_epi32(_mm256_madd_epi16(pairs, _mm256_sub_epi32(full, weight)), 8);
+        __m256i secondPart =
+            _mm256_srai_epi32(_mm256_madd_epi16(pairs, _mm256_slli_epi32(weight, 16)), 8);
+        store8(out + i, _mm256_add_epi32(firstPart, secondPart));
+        lanes = _mm256_add_epi32(lanes, advance);
+    }
+    return true;
+}
+
+constexpr MixTable kAvx2Table = {mixSideAvx2,        mixRampingAvx2, addConstantAvx2,
+                                 saturateStereoAvx2, fetchRun8Avx2,  fetchRun16Avx2};
 
 } // namespace
 
