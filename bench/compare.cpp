@@ -329,7 +329,7 @@ void printFile(const FileResult& file) {
             continue;
         }
         std::printf("  %-11s %9.2f %12.0f %9.2f %9.1f\n", players[p].name, b.loadMs, b.xRealtime,
-                    b.peakKb / 1024.0, b.rmsDb);
+                    double(b.peakKb) / 1024.0, b.rmsDb);
     }
     size_t which = 0;
     const double fastest = fastestPeer(file, which);
@@ -529,7 +529,7 @@ void wholeProcess(const std::vector<std::filesystem::path>& paths, double second
                 std::printf(" %21s", "failed");
                 continue;
             }
-            std::printf(" %12.1f %5.1f MB", b.ms, b.peakKb / 1024.0);
+            std::printf(" %12.1f %5.1f MB", b.ms, double(b.peakKb) / 1024.0);
             if (list[c].peer && b.ms < fastestPeer) {
                 fastestPeer = b.ms;
                 fastestPeerKb = b.peakKb;
@@ -539,7 +539,7 @@ void wholeProcess(const std::vector<std::filesystem::path>& paths, double second
         if (ours.ok && fastestPeer < 1e30) {
             const double ratio = fastestPeer / ours.ms;
             const long overKb = ours.peakKb - fastestPeerKb;
-            std::printf(" %6.2f %+6.2f\n", ratio, overKb / 1024.0);
+            std::printf(" %6.2f %+6.2f\n", ratio, double(overKb) / 1024.0);
             if (ratio < worst) {
                 worst = ratio;
                 worstFile = paths[f].filename().string();
@@ -555,7 +555,8 @@ void wholeProcess(const std::vector<std::filesystem::path>& paths, double second
     if (!worstFile.empty())
         std::printf("\nwhole process: worst ratio %.2f (%s), goal 2.00; most memory over the "
                     "fastest peer: %+.2f MB (%s), goal at most +1 MB\n",
-                    worst, worstFile.c_str(), worstMemory / 1024.0, worstMemoryFile.c_str());
+                    worst, worstFile.c_str(), double(worstMemory) / 1024.0,
+                    worstMemoryFile.c_str());
 }
 
 void usage() {
