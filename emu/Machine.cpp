@@ -21,7 +21,7 @@ std::string Machine::ultrasnd() const {
     return text;
 }
 
-uint8_t Machine::in8(uint16_t port) {
+uint8_t Machine::in8Unheld(uint16_t port) {
     MachineHold hold(flag_, Side::Foreground);
     if (cardAt(port)) {
         uint8_t value = card_.read(port);
@@ -44,7 +44,7 @@ uint16_t Machine::in16(uint16_t port) {
     return static_cast<uint16_t>(low | (in8(static_cast<uint16_t>(port + 1)) << 8));
 }
 
-void Machine::out8(uint16_t port, uint8_t value) {
+void Machine::out8Unheld(uint16_t port, uint8_t value) {
     MachineHold hold(flag_, Side::Foreground);
     bool waiting = false;
     if (cardAt(port)) {
@@ -58,7 +58,7 @@ void Machine::out8(uint16_t port, uint8_t value) {
     if (waiting && hold.taken()) deliverWaiting();
 }
 
-void Machine::out16(uint16_t port, uint16_t value) {
+void Machine::out16Unheld(uint16_t port, uint16_t value) {
     if (cardDataPort16(port)) {
         MachineHold hold(flag_, Side::Foreground);
         if (card_.writeData16(value) && syncLine() && hold.taken()) deliverWaiting();

@@ -41,10 +41,32 @@ public:
     // other ports read 0xFF and ignore writes. A write may deliver an interrupt before it
     // returns, on the calling thread, when the interrupt flag is set for it. Inside a bracket
     // (or a handler) an access costs no lock.
-    uint8_t in8(uint16_t port);
+    // The card's ports inside a bracket or a handler, the whole of an upload, take the inline
+    // path: no lock to take and no interrupt to deliver.
+    uint8_t in8(uint16_t port) {
+        if (flag_.heldByCaller() && cardAt(port)) {
+            uint8_t value = card_.read(port);
+            syncLine(); // a consumed report may lower the line; it never raises it
+            return value;
+        }
+        return in8Unheld(port);
+    }
     uint16_t in16(uint16_t port);
-    void out8(uint16_t port, uint8_t value);
-    void out16(uint16_t port, uint16_t value);
+    void out8(uint16_t port, uint8_t value) {
+        if (flag_.heldByCaller() && cardAt(port)) {
+            // Selects, the data latch and DRAM leave the line as it was.
+            if (card_.write(port, value)) syncLine();
+            return;
+        }
+        out8Unheld(port, value);
+    }
+    void out16(uint16_t port, uint16_t value) {
+        if (flag_.heldByCaller() && cardDataPort16(port)) {
+            if (card_.writeData16(value)) syncLine();
+            return;
+        }
+        out16Unheld(port, value);
+    }
 
     // The processor's interrupt flag (pushf; cli / popf). Restoring it delivers what waited.
     uint32_t saveAndDisableInterrupts() { return flag_.saveAndDisable(); }
@@ -75,6 +97,9 @@ public:
     InterruptControllers& interruptControllers() { return controllers_; }
 
 private:
+    uint8_t in8Unheld(uint16_t port);
+    void out8Unheld(uint16_t port, uint8_t value);
+    void out16Unheld(uint16_t port, uint16_t value);
     bool cardAt(uint16_t port) const { return config_.cardFitted && card_.decodes(port); }
     bool cardDataPort16(uint16_t port) const {
         return config_.cardFitted && card_.isDataPort16(port);
