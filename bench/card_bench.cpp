@@ -1,7 +1,9 @@
 // Speed of the software card: voice-frames per second with every active voice playing looped
 // 8- and 16-bit samples, and the cost of one port access. A real card does 617 400 voice-frames
 // per second; the engine should manage a thousand times that on one core.
+#include "CpuClock.h"
 #include "emu/Machine.h"
+#include "emu/gf1/VoiceKernels.h"
 #include "platform/InterruptFlag.h"
 #include "platform/hosted/HostedPlatform.h"
 
@@ -13,7 +15,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = bench::ThreadCpuClock; // see CpuClock.h
 constexpr uint32_t UPLOAD_BYTES = 500 * 1024;
 
 double secondsSince(Clock::time_point start) {
@@ -102,8 +104,8 @@ void voiceFrames(uint32_t voices, bool ramps, uint32_t loopSamples = 0) {
     std::snprintf(label, sizeof label, "%s%s:", ramps ? "ramping" : "steady",
                   loopSamples ? (", " + std::to_string(loopSamples) + "-sample loops").c_str()
                               : "");
-    std::printf("%2u voices, %-26s %8.3g voice-frames/s  (%5.0f x a real card)\n", voices, label,
-                best, best / 617400.0);
+    std::printf("%-4s %2u voices, %-26s %8.3g voice-frames/s  (%5.0f x a real card)\n",
+                gf1::kernelSetName(gf1::kernelSet()), voices, label, best, best / 617400.0);
 }
 
 void portAccess() {
@@ -142,14 +144,21 @@ void portAccess() {
 int main(int argc, char** argv) {
     std::string only = argc > 1 ? argv[1] : "";
     if (only != "ports") {
-        for (uint32_t voices : {14u, 32u}) {
-            voiceFrames(voices, false);
-            voiceFrames(voices, true);
+        // Each set of mixing kernels the CPU runs; the program itself uses the last.
+        for (gf1::KernelSet set : {gf1::KernelSet::Sse2, gf1::KernelSet::Avx2}) {
+            if (!gf1::useKernelSet(set)) {
+                std::printf("%s: not available on this CPU\n", gf1::kernelSetName(set));
+                continue;
+            }
+            for (uint32_t voices : {14u, 32u}) {
+                voiceFrames(voices, false);
+                voiceFrames(voices, true);
+            }
+            // Short loops (chip-music waveforms) turn every few dozen frames.
+            voiceFrames(32, false, 32);
+            // A few turns per block, too few for one fetch across them to pay.
+            voiceFrames(32, false, 512);
         }
-        // Short loops (chip-music waveforms) turn every few dozen frames.
-        voiceFrames(32, false, 32);
-        // A few turns per block, too few for one fetch across them to pay.
-        voiceFrames(32, false, 512);
     }
     if (only != "voices") portAccess();
     return 0;

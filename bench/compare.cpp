@@ -1,7 +1,9 @@
 // gf1play's whole render path against the module players users would pick instead, file by file
 // in one run: load time, render speed as a multiple of real time, peak memory, and the ratio of
 // gf1play's speed to the fastest of the others. Each measurement runs in a child process of its
-// own, so its peak memory is its own and no player inherits another's heap.
+// own, so its peak memory is its own and no player inherits another's heap. Then the whole
+// process: the real program and a small program per peer (peer_render.cpp), each started, made
+// to render 60 s to a WAV file and timed from fork to exit, with its peak resident size.
 #include "audio/Resampler.h"
 #include "device/gus/GusDevice.h"
 #include "emu/Machine.h"
@@ -12,6 +14,7 @@
 #include <mikmod.h>
 #include <xmp.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -404,13 +407,188 @@ void printSummary(const std::vector<FileResult>& files) {
                 n, minRatio, slowest.c_str(), median, atLeastOne, n);
 }
 
+// --- Whole process ----------------------------------------------------------------------
+
+struct ProcessRun {
+    bool ok = false;
+    double ms = 0;
+    long peakKb = 0;
+};
+
+// Forks and execs the program with its output to /dev/null (or to `capture`), waits for it.
+ProcessRun runProgram(const std::vector<std::string>& args, int capture = -1) {
+    ProcessRun run;
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return run;
+    if (pid == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(capture >= 0 ? capture : quiet, 1);
+        dup2(quiet, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.ms = secondsSince(start) * 1e3;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.peakKb = usage.ru_maxrss;
+    return run;
+}
+
+// Whether the program's --help names the option: --volume may not exist in every build.
+bool programAccepts(const std::string& program, const std::string& option) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(fds[1], 1);
+        dup2(quiet, 2);
+        execl(program.c_str(), program.c_str(), "--help", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string help;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        help.append(buffer, size_t(n));
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return help.find(option) != std::string::npos;
+}
+
+struct Contender {
+    std::string name;
+    std::vector<std::string> args; // FILE, SECONDS and OUT stand for the file, time and output
+    bool peer = false;
+};
+
+std::vector<Contender> contenders(bool volumeOption) {
+    const std::string program = GF1PLAY_PROGRAM, peers = GF1PLAY_PEER_DIR;
+    std::vector<Contender> list;
+    if (volumeOption)
+        list.push_back(
+            {"gf1play --volume 255",
+             {program, "FILE", "--render", "OUT", "--seconds", "SECONDS", "--volume", "255"}});
+    list.push_back({"gf1play", {program, "FILE", "--render", "OUT", "--seconds", "SECONDS"}});
+    for (const char* peer : {"xmp", "openmpt", "mikmod"})
+        list.push_back({std::string("lib") + peer,
+                        {peers + "/peer_render_" + peer, "FILE", "SECONDS", "OUT"},
+                        true});
+    return list;
+}
+
+struct ProcessBest {
+    bool ok = false;
+    double ms = 1e30;
+    long peakKb = 0;
+};
+
+void wholeProcess(const std::vector<std::filesystem::path>& paths, double seconds, int repeats) {
+    namespace fs = std::filesystem;
+    const bool volumeOption = programAccepts(GF1PLAY_PROGRAM, "--volume");
+    const std::vector<Contender> list = contenders(volumeOption);
+    char outDir[] = "/tmp/gf1play-compare-XXXXXX";
+    if (mkdtemp(outDir) == nullptr) return;
+    const std::string out = std::string(outDir) + "/out.wav";
+    char secondsText[32];
+    std::snprintf(secondsText, sizeof secondsText, "%g", seconds);
+
+    std::vector<std::vector<ProcessBest>> best(paths.size(), std::vector<ProcessBest>(list.size()));
+    // As above: every round visits every file, the programs taking turns on each.
+    for (int round = 0; round < repeats; ++round) {
+        std::fprintf(stderr, "\rwhole process: round %d of %d", round + 1, repeats);
+        for (size_t f = 0; f < paths.size(); ++f)
+            for (size_t c = 0; c < list.size(); ++c) {
+                std::vector<std::string> args = list[c].args;
+                for (std::string& arg : args) {
+                    if (arg == "FILE") arg = paths[f].string();
+                    if (arg == "OUT") arg = out;
+                    if (arg == "SECONDS") arg = secondsText;
+                }
+                const ProcessRun run = runProgram(args);
+                std::error_code error;
+                fs::remove(out, error);
+                if (!run.ok) continue;
+                ProcessBest& b = best[f][c];
+                b.ok = true;
+                b.ms = std::min(b.ms, run.ms);
+                b.peakKb = std::max(b.peakKb, run.peakKb);
+            }
+    }
+    std::fprintf(stderr, "\n");
+    rmdir(outDir);
+
+    std::printf("\nWhole process: fork, exec, load, upload, render %s s to WAV, exit; best of %d "
+                "in ms, peak resident MB; ratio = fastest peer's time / gf1play's%s\n",
+                secondsText, repeats, volumeOption ? " (--volume 255)" : " (default render)");
+    if (!volumeOption)
+        std::printf("(this gf1play has no --volume option: its default render, level pass and "
+                    "all, is the one compared)\n");
+    std::printf("%-40s", "file");
+    for (const Contender& c : list)
+        std::printf(" %21s", c.name.c_str());
+    std::printf(" %6s %6s\n", "ratio", "+MB");
+    double worst = 1e30;
+    std::string worstFile;
+    long worstMemory = -1L << 40;
+    std::string worstMemoryFile;
+    for (size_t f = 0; f < paths.size(); ++f) {
+        std::printf("%-40s", paths[f].filename().c_str());
+        double fastestPeer = 1e30;
+        long fastestPeerKb = 0;
+        for (size_t c = 0; c < list.size(); ++c) {
+            const ProcessBest& b = best[f][c];
+            if (!b.ok) {
+                std::printf(" %21s", "failed");
+                continue;
+            }
+            std::printf(" %12.1f %5.1f MB", b.ms, double(b.peakKb) / 1024.0);
+            if (list[c].peer && b.ms < fastestPeer) {
+                fastestPeer = b.ms;
+                fastestPeerKb = b.peakKb;
+            }
+        }
+        const ProcessBest& ours = best[f][0];
+        if (ours.ok && fastestPeer < 1e30) {
+            const double ratio = fastestPeer / ours.ms;
+            const long overKb = ours.peakKb - fastestPeerKb;
+            std::printf(" %6.2f %+6.2f\n", ratio, double(overKb) / 1024.0);
+            if (ratio < worst) {
+                worst = ratio;
+                worstFile = paths[f].filename().string();
+            }
+            if (overKb > worstMemory) {
+                worstMemory = overKb;
+                worstMemoryFile = paths[f].filename().string();
+            }
+        } else {
+            std::printf(" %6s\n", "-");
+        }
+    }
+    if (!worstFile.empty())
+        std::printf("\nwhole process: worst ratio %.2f (%s), goal 2.00; most memory over the "
+                    "fastest peer: %+.2f MB (%s), goal at most +1 MB\n",
+                    worst, worstFile.c_str(), double(worstMemory) / 1024.0,
+                    worstMemoryFile.c_str());
+}
+
 void usage() {
     std::fprintf(stderr,
                  "usage: compare [--repeat N] [--seconds S] [--only PLAYER] "
-                 "[FILE.mod | DIRECTORY]...\n"
+                 "[--in-process | --whole-process] [FILE.mod | DIRECTORY]...\n"
                  "  Renders each module S seconds (default 60) with every player (or only one, "
-                 "for a\n  profiler), N times (default 7), and prints the best figures. "
-                 "Default: the test corpus.\n");
+                 "for a\n  profiler), N times (default 7), and prints the best figures, in "
+                 "process and as whole\n  programs (or only one of the two). Default: the test "
+                 "corpus.\n");
 }
 
 } // namespace
@@ -419,10 +597,15 @@ int main(int argc, char** argv) {
     int repeats = 7;
     double seconds = 60;
     std::string only;
+    bool inProcess = true, whole = true;
     std::vector<std::string> inputs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--only" && i + 1 < argc) {
+        if (arg == "--in-process") {
+            whole = false;
+        } else if (arg == "--whole-process") {
+            inProcess = false;
+        } else if (arg == "--only" && i + 1 < argc) {
             only = argv[++i];
         } else if ((arg == "--repeat" || arg == "--seconds") && i + 1 < argc) {
             const double value = std::atof(argv[++i]);
@@ -464,6 +647,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (!inProcess) {
+        wholeProcess(paths, seconds, repeats);
+        return 0;
+    }
     std::printf("%zu modules, %.0f s of song each at %d Hz, 16-bit stereo, linear interpolation; "
                 "best of %d.\nload: context, file and preparation (gf1play: load and "
                 "prepareSong with the uploads); x-realtime: song seconds / wall seconds of the "
@@ -502,5 +689,6 @@ int main(int argc, char** argv) {
         return a.best[0].channels < b.best[0].channels;
     });
     printSummary(files);
+    if (whole) wholeProcess(paths, seconds, repeats);
     return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds bench/compare in a Release build (-O2, no -march=native) and runs it on the test
-# corpus, or on the files and options given: bench/compare.sh --repeat 9 some.mod
+# Builds bench/compare, the program and the peers' render programs in a Release build (-O2, no
+# -march=native) and runs it on the test corpus, or on the files and options given:
+# bench/compare.sh --repeat 9 some.mod
 # Installs nothing: the other players' -dev packages must be there already.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ fi
 build=${GF1PLAY_COMPARE_BUILD:-build/compare}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DGF1PLAY_COMPARE=ON -DGF1PLAY_TESTS=OFF >/dev/null
-cmake --build "$build" --target compare -j "${JOBS:-8}" >/dev/null
+cmake --build "$build" --target compare -j "${JOBS:-4}" >/dev/null
 
 if [ $# -eq 0 ]; then set -- tests/data/corpus; fi
 exec "$build/bench/compare" "$@"

@@ -1,30 +1,35 @@
 // Load plus prepareSong of a 500 KB module, every sample byte going to the card through dramPoke
 // (five port accesses each), and of the largest module of the test corpus. Best of five.
+#include "CpuClock.h"
 #include "device/gus/GusDevice.h"
 #include "emu/Machine.h"
+#include "platform/InterruptFlag.h"
 #include "platform/hosted/HostedPlatform.h"
 #include "song/ModSong.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-constexpr int ROUNDS = 5;
+using Clock = bench::ThreadCpuClock; // see CpuClock.h
+constexpr int ROUNDS = 9;
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+template <typename AnyClock = Clock> double msSince(typename AnyClock::time_point start) {
+    return std::chrono::duration<double, std::milli>(AnyClock::now() - start).count();
 }
 
 void putBigEndian16(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
@@ -116,6 +121,127 @@ void report(const char* label, const std::string& path) {
                 t.prepareMs, t.totalMs, t.prepareMs * 1e6 / (t.sampleBytes * 5.0));
 }
 
+// --- Where an upload's time goes ---------------------------------------------------------
+
+// Short rounds, many of them: on a busy machine the best of them is the figure of a free core.
+constexpr uint32_t BREAKDOWN_BYTES = 32 * 1024;
+constexpr int BREAKDOWN_ROUNDS = 200;
+constexpr double ACCESSES_PER_BYTE = 5.0; // 0x43 select, 16-bit address, 0x44 select, high, data
+
+// ns per emulated port access of `pokeAll`, which stores BREAKDOWN_BYTES bytes.
+template <typename AnyClock = Clock, typename PokeAll> double nsPerAccess(PokeAll pokeAll) {
+    double best = 1e30;
+    for (int round = 0; round < BREAKDOWN_ROUNDS; ++round) {
+        const auto start = AnyClock::now();
+        pokeAll();
+        best = std::min(best, msSince<AnyClock>(start));
+    }
+    return best * 1e6 / (BREAKDOWN_BYTES * ACCESSES_PER_BYTE);
+}
+
+// A card opened far enough for DRAM access: the chip out of reset.
+struct BareMachine {
+    gf1::Machine machine;
+    gf1::HostedPlatform hosted{machine};
+};
+
+// The same 500 KB upload, one layer taken away at a time: the driver's dramPoke (virtual port
+// and flag calls, the bracket, the state lock, the card); the machine's own calls with and
+// without the bracket; the card's decoding alone; the lock and the bracket alone.
+void breakdown() {
+    BareMachine rig;
+    gf1::GusDevice device(rig.hosted.platform());
+    if (device.open(4, 0) != gf1::SND_OK) {
+        std::printf("breakdown: the device does not open\n");
+        return;
+    }
+    const double driver = nsPerAccess([&] {
+        for (uint32_t at = 0; at < BREAKDOWN_BYTES; ++at)
+            device.dramPoke(at, at);
+    });
+    gf1::PortIo& io = rig.hosted.ports();
+    gf1::InterruptFlag& flag = rig.hosted.interrupts();
+    const double ports = nsPerAccess([&] {
+        for (uint32_t at = 0; at < BREAKDOWN_BYTES; ++at) {
+            gf1::InterruptsOff off(flag);
+            io.out8(0x323, 0x43);
+            io.out16(0x324, uint16_t(at));
+            io.out8(0x323, 0x44);
+            io.out8(0x325, uint8_t(at >> 16));
+            io.out8(0x327, uint8_t(at));
+        }
+    });
+    gf1::Machine& m = rig.machine;
+    auto machinePoke = [&m](uint32_t at) {
+        m.out8(0x323, 0x43);
+        m.out16(0x324, uint16_t(at));
+        m.out8(0x323, 0x44);
+        m.out8(0x325, uint8_t(at >> 16));
+        m.out8(0x327, uint8_t(at));
+    };
+    const double bracketed = nsPerAccess([&] {
+        for (uint32_t at = 0; at < BREAKDOWN_BYTES; ++at) {
+            uint32_t saved = m.saveAndDisableInterrupts();
+            machinePoke(at);
+            m.restoreInterrupts(saved);
+        }
+    });
+    const double unbracketed = nsPerAccess([&] {
+        for (uint32_t at = 0; at < BREAKDOWN_BYTES; ++at)
+            machinePoke(at);
+    });
+    gf1::GusCard& card = m.card();
+    const double decoding = nsPerAccess([&] {
+        for (uint32_t at = 0; at < BREAKDOWN_BYTES; ++at) {
+            card.write(0x323, 0x43);
+            card.writeData16(uint16_t(at));
+            card.write(0x323, 0x44);
+            card.write(0x325, uint8_t(at >> 16));
+            card.write(0x327, uint8_t(at));
+        }
+    });
+    const double bracketOnly = nsPerAccess([&] {
+        for (uint32_t at = 0; at < BREAKDOWN_BYTES; ++at)
+            m.restoreInterrupts(m.saveAndDisableInterrupts());
+    });
+    std::mutex mutex;
+    const double lockOnly = nsPerAccess([&] {
+        for (uint32_t at = 0; at < BREAKDOWN_BYTES; ++at) {
+            mutex.lock();
+            mutex.unlock();
+        }
+    });
+    // Contended: an audio thread renders 256-frame chunks flat out meanwhile (14 voices).
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        std::vector<int16_t> buffer(2 * 256);
+        while (!stop.load(std::memory_order_relaxed))
+            m.render(buffer.data(), 256);
+    });
+    // (in real time: waiting for the other thread is the point)
+    const double contended = nsPerAccess<std::chrono::steady_clock>([&] {
+        for (uint32_t at = 0; at < BREAKDOWN_BYTES; ++at)
+            device.dramPoke(at, at);
+    });
+    stop = true;
+    audio.join();
+    device.shutdown();
+    std::printf("\nDRAM pokes, ns per port access (5 a byte), thread CPU time, best of %d rounds "
+                "of %u bytes:\n",
+                BREAKDOWN_ROUNDS, BREAKDOWN_BYTES);
+    std::printf("  driver dramPoke, all layers                    %6.2f  (goal: under 4)\n",
+                driver);
+    std::printf("    the driver's own code                        %6.2f\n", driver - ports);
+    std::printf("    virtual port and flag calls                  %6.2f\n", ports - bracketed);
+    std::printf("    the bracket, once a byte (flag, state lock)  %6.2f\n", bracketOnly);
+    std::printf("    machine inside it (ownership test, line)     %6.2f\n",
+                bracketed - bracketOnly - decoding);
+    std::printf("    card: port decoding and registers            %6.2f\n", decoding);
+    std::printf("  an access outside any bracket (locks each)     %6.2f\n", unbracketed);
+    std::printf("  driver dramPoke beside a render thread         %6.2f\n", contended);
+    std::printf("  one std::mutex lock and unlock, per byte       %6.2f\n", lockOnly);
+}
+
 std::string largestModule(const fs::path& directory) {
     std::string largest;
     std::uintmax_t largestBytes = 0;
@@ -147,7 +273,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("load + prepareSong, best of %d (the goal for 500 KB: under 50 ms)\n", ROUNDS);
+    std::printf(
+        "load + prepareSong, thread CPU time, best of %d (the goal for 500 KB: under 10 ms)\n",
+        ROUNDS);
     std::printf("%-44s %7s %9s %12s %9s %10s\n", "module", "bytes", "load ms", "prepare ms",
                 "total ms", "ns/access");
     report("500 KB module (31 samples, built here)", built.string());
@@ -157,5 +285,6 @@ int main(int argc, char** argv) {
         std::printf("no .mod files in %s\n", corpus.c_str());
     else
         report(fs::path(largest).filename().c_str(), largest);
+    breakdown();
     return 0;
 }

@@ -1,13 +1,14 @@
-// The processor's interrupt flag, made a real lock so that it also holds with an audio thread:
-// the thread that clears it owns it, and an interrupt is delivered only by a thread that holds
-// it, so a foreground bracket keeps the interrupt out for real.
+// The processor's interrupt flag, made a real lock so that it also holds with an audio thread,
+// and the machine's state lock in the same std::mutex. A thread that clears the flag holds the
+// machine until it restores it, so the port accesses of a bracket take no lock of their own; an
+// interrupt runs on a thread that holds the machine with the flag taken for the handler. The
+// render thread holds the machine for each chunk it renders, so card time stands still while a
+// foreground bracket runs, as the bracket's port accesses expect.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 namespace gf1 {
 
@@ -15,33 +16,76 @@ class CpuInterruptFlag {
 public:
     static constexpr uint32_t INTERRUPT_ENABLE = 0x0200; // IF in the flags register
 
-    // pushf; cli. Returns the flags as the calling thread saw them.
-    uint32_t saveAndDisable();
-    // popf. Returns true when this gave the flag back (interrupts are on again).
-    bool restore(uint32_t savedFlags);
-    // As the calling thread sees it: clear while this thread holds the flag.
-    bool enabled() const {
-        return owner_.load(std::memory_order_relaxed) != std::this_thread::get_id();
-    }
+    // Which side wants the machine: each gives way to the other's waiting threads, so that
+    // neither a loop of short brackets nor a render loop keeps the other out.
+    enum class Side { Foreground, Render };
 
-    // The machine's side: take the flag to run a handler, waiting for a foreground bracket to end.
-    // A waiting interrupt goes before a foreground thread that wants the flag again.
-    void acquireForInterrupt() { acquire(INTERRUPT_WAITER, std::this_thread::get_id()); }
-    void releaseAfterInterrupt() { release(); }
+    // pushf; cli. Returns the flags as the calling thread saw them; with the flag taken, the
+    // machine is held.
+    uint32_t saveAndDisable() {
+        if (heldByCaller()) return 0; // a bracket inside a handler or inside a bracket
+        lock(Side::Foreground);
+        owner_.store(callerMark(), std::memory_order_relaxed);
+        return INTERRUPT_ENABLE;
+    }
+    // popf, in two halves: true when the saved flags give the flag back (interrupts are on
+    // again). The machine stays held, to run what waited, until releaseState.
+    bool restore(uint32_t savedFlags) {
+        if (!(savedFlags & INTERRUPT_ENABLE) || !heldByCaller()) return false;
+        owner_.store(nullptr, std::memory_order_relaxed);
+        return true;
+    }
+    // As the calling thread sees it: clear while this thread holds the flag.
+    bool enabled() const { return !heldByCaller(); }
+    bool heldByCaller() const { return owner_.load(std::memory_order_relaxed) == callerMark(); }
+
+    // The machine's state without the flag: a port access outside a bracket, a rendered chunk.
+    void lock(Side side) {
+        if (waiting_[side == Side::Render ? 0 : 1].load(std::memory_order_relaxed) != 0 ||
+            !mutex_.try_lock())
+            lockSlowly(side);
+    }
+    void unlock() { mutex_.unlock(); }
+    // With the machine held: the flag taken for a handler and given back after it.
+    void enterInterrupt() { owner_.store(callerMark(), std::memory_order_relaxed); }
+    void leaveInterrupt() { owner_.store(nullptr, std::memory_order_relaxed); }
 
 private:
-    static constexpr uint32_t HELD = 1;
-    static constexpr uint32_t INTERRUPT_WAITER = 1u << 1;
-    static constexpr uint32_t INTERRUPT_WAITERS = 0x7FFFu << 1;
-    static constexpr uint32_t FOREGROUND_WAITER = 1u << 16;
+    void lockSlowly(Side side);
 
-    void acquire(uint32_t waiter, std::thread::id self);
-    void release();
+    // Each thread's own address, cheaper to find than its id.
+    static const void* callerMark() {
+        static thread_local char mark;
+        return &mark;
+    }
 
-    std::atomic<uint32_t> state_{0}; // HELD plus counts of waiting threads
-    std::atomic<std::thread::id> owner_{};
     std::mutex mutex_;
-    std::condition_variable released_;
+    // The thread that holds the flag (cleared it, or runs a handler), null when none does. Only
+    // the holder writes it, so a thread finds its own mark exactly while it holds the flag.
+    std::atomic<const void*> owner_{nullptr};
+    std::atomic<uint32_t> waiting_[2] = {0, 0}; // threads blocked in lock, by side
+};
+
+// Holds the machine for one scope unless the calling thread holds it already (inside a bracket
+// or a handler).
+class MachineHold {
+public:
+    MachineHold(CpuInterruptFlag& flag, CpuInterruptFlag::Side side)
+        : flag_(flag), taken_(!flag.heldByCaller()) {
+        if (taken_) flag_.lock(side);
+    }
+    ~MachineHold() {
+        if (taken_) flag_.unlock();
+    }
+    MachineHold(const MachineHold&) = delete;
+    MachineHold& operator=(const MachineHold&) = delete;
+
+    // False inside a bracket or a handler: then no interrupt may be delivered from here.
+    bool taken() const { return taken_; }
+
+private:
+    CpuInterruptFlag& flag_;
+    bool taken_;
 };
 
 } // namespace gf1

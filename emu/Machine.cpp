@@ -8,13 +8,13 @@
 
 namespace gf1 {
 
-using Guard = std::lock_guard<SpinLock>;
+using Side = CpuInterruptFlag::Side;
 
 Machine::Machine(const CardConfig& config)
     : config_(config), card_(config.basePort, config.memoryKb * 1024) {}
 
-uint8_t Machine::in8(uint16_t port) {
-    Guard guard(lock_);
+uint8_t Machine::in8Unheld(uint16_t port) {
+    MachineHold hold(flag_, Side::Foreground);
     if (cardAt(port)) {
         uint8_t value = card_.read(port);
         syncLine(); // a consumed report may lower the line; it never raises it
@@ -26,7 +26,7 @@ uint8_t Machine::in8(uint16_t port) {
 
 uint16_t Machine::in16(uint16_t port) {
     if (cardDataPort16(port)) {
-        Guard guard(lock_);
+        MachineHold hold(flag_, Side::Foreground);
         uint16_t value = card_.readData16();
         syncLine();
         return value;
@@ -36,31 +36,24 @@ uint16_t Machine::in16(uint16_t port) {
     return uint16_t(low | (in8(uint16_t(port + 1)) << 8));
 }
 
-void Machine::out8(uint16_t port, uint8_t value) {
+void Machine::out8Unheld(uint16_t port, uint8_t value) {
+    MachineHold hold(flag_, Side::Foreground);
     bool waiting = false;
-    {
-        Guard guard(lock_);
-        if (cardAt(port)) {
-            card_.write(port, value);
-            waiting = syncLine();
-        } else if (InterruptControllers::decodes(port)) {
-            controllers_.write(port, value);
-            refreshRequest();
-            waiting = requestWaiting_;
-        }
+    if (cardAt(port)) {
+        // Selects, the data latch and DRAM leave the line as it was.
+        if (card_.write(port, value)) waiting = syncLine();
+    } else if (InterruptControllers::decodes(port)) {
+        controllers_.write(port, value);
+        refreshRequest();
+        waiting = requestWaiting_;
     }
-    if (waiting) deliverInterrupts();
+    if (waiting && hold.taken()) deliverWaiting();
 }
 
-void Machine::out16(uint16_t port, uint16_t value) {
+void Machine::out16Unheld(uint16_t port, uint16_t value) {
     if (cardDataPort16(port)) {
-        bool waiting = false;
-        {
-            Guard guard(lock_);
-            card_.writeData16(value);
-            waiting = syncLine();
-        }
-        if (waiting) deliverInterrupts();
+        MachineHold hold(flag_, Side::Foreground);
+        if (card_.writeData16(value) && syncLine() && hold.taken()) deliverWaiting();
         return;
     }
     out8(port, uint8_t(value));
@@ -68,27 +61,27 @@ void Machine::out16(uint16_t port, uint16_t value) {
 }
 
 InterruptVector Machine::getVector(uint8_t vector) {
-    Guard guard(lock_);
+    MachineHold hold(flag_, Side::Foreground);
     return vectors_.get(vector);
 }
 
 void Machine::setVector(uint8_t vector, InterruptVector entry) {
-    Guard guard(lock_);
+    MachineHold hold(flag_, Side::Foreground);
     vectors_.set(vector, entry);
 }
 
 uint64_t Machine::ticks() {
-    Guard guard(lock_);
+    MachineHold hold(flag_, Side::Foreground);
     return card_.chip().ticks();
 }
 
 double Machine::frameRateHz() {
-    Guard guard(lock_);
+    MachineHold hold(flag_, Side::Foreground);
     return card_.chip().frameRateHz();
 }
 
 uint32_t Machine::wholeFrameRateHz() {
-    Guard guard(lock_);
+    MachineHold hold(flag_, Side::Foreground);
     return 617400u / card_.chip().activeVoices();
 }
 
@@ -104,36 +97,20 @@ bool Machine::lineChanged() {
     return requestWaiting_;
 }
 
-void Machine::refreshRequest() {
-    requestWaiting_ = controllers_.pending();
-    requestHint_.store(requestWaiting_, std::memory_order_relaxed);
-}
-
 void Machine::deliverWaiting() {
-    for (;;) {
-        if (!requestHint_.load(std::memory_order_relaxed)) return;
-        // With the flag clear for this thread the request waits for its restore.
-        if (!flag_.enabled()) return;
-        {
-            Guard guard(lock_);
-            if (!requestWaiting_) return;
-        }
-        // Waits while another thread's bracket holds the flag; the state lock is not held, so
-        // that thread's port accesses go on.
-        flag_.acquireForInterrupt();
-        std::optional<uint8_t> vector;
+    while (requestWaiting_) {
+        std::optional<uint8_t> vector = controllers_.acknowledge();
         InterruptVector entry;
-        {
-            Guard guard(lock_);
-            vector = controllers_.acknowledge();
-            if (vector) entry = vectors_.get(*vector);
-            if (vector && !entry.routine) controllers_.endOfInterrupt(*vector);
-            refreshRequest();
+        if (vector) entry = vectors_.get(*vector);
+        if (vector && !entry.routine) controllers_.endOfInterrupt(*vector);
+        refreshRequest();
+        if (!vector) return;
+        // The handler runs with the flag held, its port accesses taking no lock.
+        if (entry.routine) {
+            flag_.enterInterrupt();
+            entry.routine();
+            flag_.leaveInterrupt();
         }
-        // The handler runs with the flag held, its port accesses re-entering the machine.
-        if (vector && entry.routine) entry.routine();
-        flag_.releaseAfterInterrupt();
-        if (!vector) return; // another thread took it meanwhile
         delivered_.fetch_add(1, std::memory_order_relaxed);
     }
 }
@@ -141,9 +118,10 @@ void Machine::deliverWaiting() {
 void Machine::render(int16_t* out, size_t frames) {
     size_t done = 0;
     for (;;) {
-        deliverInterrupts();
+        // The machine is let go between chunks, so that foreground brackets get in.
+        MachineHold hold(flag_, Side::Render);
+        if (hold.taken()) deliverWaiting();
         if (done == frames) return;
-        Guard guard(lock_);
         // Up to the next frame at which the line may rise, so that its interrupt lands there.
         uint32_t limit = uint32_t(std::min<size_t>(frames - done, RENDER_BLOCK_FRAMES));
         uint32_t chunk = card_.framesUntilLineRises(limit);

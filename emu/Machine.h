@@ -2,13 +2,13 @@
 // vector table, and a clock that advances only as the card renders frames, so a port access
 // always finds the card rendered up to now. Offline, one thread renders and the interrupts it
 // delivers run on it; live, an audio thread renders while the foreground touches ports from its
-// own thread.
+// own thread. One lock guards it all: a foreground bracket holds it from cli to popf, so the
+// accesses inside take no lock of their own.
 #pragma once
 
 #include "emu/CardConfig.h"
 #include "emu/CpuInterruptFlag.h"
 #include "emu/InterruptControllers.h"
-#include "emu/SpinLock.h"
 #include "emu/VectorTable.h"
 #include "emu/gf1/GusCard.h"
 
@@ -32,16 +32,41 @@ public:
 
     // x86 port I/O. The card answers at its base port, the 8259s at 0x20/0x21 and 0xA0/0xA1;
     // other ports read 0xFF and ignore writes. A write may deliver an interrupt before it
-    // returns, on the calling thread, when the interrupt flag is set for it.
-    uint8_t in8(uint16_t port);
+    // returns, on the calling thread, when the interrupt flag is set for it. Inside a bracket
+    // (or a handler) an access costs no lock.
+    // The card's ports inside a bracket or a handler, the whole of an upload, take the inline
+    // path: no lock to take and no interrupt to deliver.
+    uint8_t in8(uint16_t port) {
+        if (flag_.heldByCaller() && cardAt(port)) {
+            uint8_t value = card_.read(port);
+            syncLine(); // a consumed report may lower the line; it never raises it
+            return value;
+        }
+        return in8Unheld(port);
+    }
     uint16_t in16(uint16_t port);
-    void out8(uint16_t port, uint8_t value);
-    void out16(uint16_t port, uint16_t value);
+    void out8(uint16_t port, uint8_t value) {
+        if (flag_.heldByCaller() && cardAt(port)) {
+            // Selects, the data latch and DRAM leave the line as it was.
+            if (card_.write(port, value)) syncLine();
+            return;
+        }
+        out8Unheld(port, value);
+    }
+    void out16(uint16_t port, uint16_t value) {
+        if (flag_.heldByCaller() && cardDataPort16(port)) {
+            if (card_.writeData16(value)) syncLine();
+            return;
+        }
+        out16Unheld(port, value);
+    }
 
     // The processor's interrupt flag (pushf; cli / popf). Restoring it delivers what waited.
     uint32_t saveAndDisableInterrupts() { return flag_.saveAndDisable(); }
     void restoreInterrupts(uint32_t savedFlags) {
-        if (flag_.restore(savedFlags)) deliverInterrupts();
+        if (!flag_.restore(savedFlags)) return;
+        if (requestWaiting_) deliverWaiting();
+        flag_.unlock();
     }
     bool interruptsEnabled() const { return flag_.enabled(); }
 
@@ -49,8 +74,8 @@ public:
     void setVector(uint8_t vector, InterruptVector entry);
 
     // Renders frames of interleaved 16-bit stereo and delivers each interrupt at the frame it
-    // falls on: the handler runs on the calling thread with the interrupt flag held, and the
-    // render waits for a foreground bracket to end before it does so.
+    // falls on: the handler runs on the calling thread with the interrupt flag held. The render
+    // waits for a foreground bracket to end before its next chunk.
     void render(int16_t* interleavedStereo, size_t frames);
 
     uint64_t frame() const { return frame_.load(std::memory_order_relaxed); }
@@ -65,6 +90,9 @@ public:
     InterruptControllers& interruptControllers() { return controllers_; }
 
 private:
+    uint8_t in8Unheld(uint16_t port);
+    void out8Unheld(uint16_t port, uint8_t value);
+    void out16Unheld(uint16_t port, uint16_t value);
     bool cardAt(uint16_t port) const { return config_.fitted && card_.decodes(port); }
     bool cardDataPort16(uint16_t port) const { return config_.fitted && card_.isDataPort16(port); }
     // Brings the 8259 inputs in line with the board's output; true if a request is waiting.
@@ -74,24 +102,19 @@ private:
     }
     bool lineChanged();
     // After any change to the controllers: is a request waiting for the processor?
-    void refreshRequest();
-    void deliverInterrupts() {
-        if (requestHint_.load(std::memory_order_relaxed)) deliverWaiting();
-    }
+    void refreshRequest() { requestWaiting_ = controllers_.pending(); }
+    // With the machine held and the flag free for the calling thread: runs the handlers of the
+    // requests that wait, on this thread.
     void deliverWaiting();
 
     CardConfig config_;
     GusCard card_;
     InterruptControllers controllers_;
     VectorTable vectors_;
-    CpuInterruptFlag flag_;
-    SpinLock lock_; // card, controllers, vectors
+    CpuInterruptFlag flag_; // and the lock of the card, controllers and vectors
     int lineIrq_ = 0;
     bool lineHigh_ = false;
     bool requestWaiting_ = false;
-    // The same, readable without the lock: a thread that sees it clear late is not the one that
-    // must deliver, since whoever raised the request checks again itself.
-    std::atomic<bool> requestHint_{false};
     std::atomic<uint64_t> frame_{0};
     std::atomic<uint64_t> delivered_{0};
 };

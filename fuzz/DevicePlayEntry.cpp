@@ -22,12 +22,16 @@ namespace gf1 {
 
 namespace {
 
-// Card time per input: about 1.5 s at the card's 44.1 kHz, 75 ticks at tempo 125 and 150 at
-// 255. Rendering it costs about as much as opening the card; longer runs would mostly repeat
-// rows, while the controls below bring the events that matter close together.
-constexpr uint64_t FRAME_BUDGET = 1 << 16;
+// Card time per input: about 0.37 s at the card's 44.1 kHz (more with more voices), 18 ticks at
+// tempo 125 and 37 at 255, time for a few rows at the song's speed and for the controls below to
+// jump, loop and change tempo. Rendering is most of an input's cost; longer runs would mostly
+// repeat rows.
+constexpr uint64_t FRAME_BUDGET = 1 << 14;
 constexpr uint32_t STRETCH_UNIT_FRAMES = 256;
 constexpr int MOST_STEPS = 48;
+// Every sample byte costs five port accesses to upload and none of them a decision, so samples
+// are cut to this many bytes, each loop moved in with its sample (see capSamples).
+constexpr uint32_t SAMPLE_CAP_BYTES = 512;
 
 [[noreturn]] void fail(const std::string& fault) {
     std::fprintf(stderr, "device play: %s\n", fault.c_str());
@@ -60,6 +64,23 @@ std::unique_ptr<Song> loadEither(const uint8_t* data, size_t size) {
     if (S3mSong::looksLike(data, size)) return load<S3mSong>(data, size);
     if (StkSong::looksLike(data, size)) return load<StkSong>(data, size);
     return load<DsmSong>(data, size);
+}
+
+// Cuts a longer sample to SAMPLE_CAP_BYTES; a loop that would then reach past the cut keeps its
+// length where it can and ends at the cut, so looped playback is still exercised. Samples within
+// the cap reach the upload as the loaders left them, odd loop fields and all.
+void capSamples(Song& song) {
+    for (int k = 0; k < song.sampleCount; ++k) {
+        Sample& sample = song.samples[k];
+        if (sample.length <= SAMPLE_CAP_BYTES) continue;
+        sample.length = SAMPLE_CAP_BYTES;
+        if (!(sample.flags & SAMPLE_LOOPED)) continue;
+        if (sample.loopStart > SAMPLE_CAP_BYTES || sample.loopLength > SAMPLE_CAP_BYTES ||
+            sample.loopStart + sample.loopLength > SAMPLE_CAP_BYTES) {
+            sample.loopLength = std::min(sample.loopLength, SAMPLE_CAP_BYTES);
+            sample.loopStart = SAMPLE_CAP_BYTES - sample.loopLength;
+        }
+    }
 }
 
 void checkHeapRestored(FuzzCard& card, const Song& song, uint32_t memoryKb, const char* when) {
@@ -172,7 +193,11 @@ int fuzzDevicePlay(const uint8_t* data, size_t size) {
     std::unique_ptr<Song> song = loadEither(data, size);
     if (!song) return 0;
 
-    const uint32_t memoryKb = 256 * (1 + uint32_t(controls.next() % 4));
+    capSamples(*song);
+
+    // One bank mostly, two now and then for the heap's bank split; larger cards only cost a
+    // longer memory probe.
+    const uint32_t memoryKb = (controls.next() & 3) == 3 ? 512 : 256;
     FuzzCard card(memoryKb);
     const SoundError prepared = card.device.prepareSong(*song, 0);
     if (prepared == SND_ERR_TOO_MANY_VOICES) {

@@ -44,6 +44,10 @@ void Gf1Chip::writeDataLow(uint8_t value) {
 
 void Gf1Chip::writeDataHigh(uint8_t value) {
     bus_ = value;
+    if (registerSelect_ == 0x44) { // DRAM address bits 19..16: every byte of an upload
+        dramHigh_ = value;
+        return;
+    }
     if (isWide(registerSelect_))
         writeRegister16(registerSelect_, uint16_t(latchedLow_ | (value << 8)));
     else
@@ -53,6 +57,10 @@ void Gf1Chip::writeDataHigh(uint8_t value) {
 void Gf1Chip::writeData16(uint16_t value) {
     latchedLow_ = uint8_t(value);
     bus_ = uint8_t(value >> 8);
+    if (registerSelect_ == 0x43) { // DRAM address bits 15..0: every byte of an upload
+        dramLow_ = value;
+        return;
+    }
     if (isWide(registerSelect_)) {
         writeRegister16(registerSelect_, value);
         return;

@@ -10,7 +10,9 @@ GusCard::GusCard(uint16_t basePort, uint32_t memoryBytes) : chip_(memoryBytes), 
 }
 
 uint8_t GusCard::read(uint16_t port) {
-    switch (uint16_t(port - base_)) {
+    const uint16_t offset = uint16_t(port - base_);
+    if (offset == 0x107) return chip_.readDram(); // DRAM data: the settle delay's port
+    switch (offset) {
     case 0x006: return chip_.irqStatus();      // IRQ status
     case 0x008: return chip_.timerStatus();    // timer control / status
     case 0x009: return chip_.timerData();      // timer data: the last byte written
@@ -23,40 +25,56 @@ uint8_t GusCard::read(uint16_t port) {
     }
 }
 
-void GusCard::write(uint16_t port, uint8_t value) {
+bool GusCard::write(uint16_t port, uint8_t value) {
     // The board sees only writes to its own ports; any of them closes the latch window.
     bool latchWindow = latchWindow_;
     latchWindow_ = false;
-    switch (uint16_t(port - base_)) {
-    case 0x000: // mix control
+    const uint16_t offset = uint16_t(port - base_);
+    // The ports of a DRAM poke first, tested in turn: the branches learn the poke's pattern,
+    // where one jump through a table mispredicts. Selects, the data latch and DRAM touch
+    // nothing that drives the line.
+    if (offset == 0x103) { // register select
+        chip_.writeRegisterSelect(value);
+        return false;
+    }
+    if (offset == 0x107) { // DRAM data
+        chip_.writeDram(value);
+        return false;
+    }
+    switch (offset) {
+    case 0x105: // data high: the DRAM address needs no look at the line
+        chip_.writeDataHigh(value);
+        return !isDramAddress(chip_.registerSelect());
+    case 0x102: chip_.writeVoiceSelect(value); return false; // voice select
+    case 0x104: chip_.writeDataLow(value); return false;     // data low: latched only
+    case 0x000:                                              // mix control
         mixControl_ = value;
         latchWindow_ = true;
         routeIrq();
-        return;
-    case 0x006: return;                               // IRQ status ignores writes
-    case 0x008: chip_.writeTimerIndex(value); return; // timer control
-    case 0x009: chip_.writeTimerData(value); return;  // timer data
-    case 0x00B:                                       // IRQ / DMA latch
-        if (!latchWindow) return;
+        return true;
+    case 0x006: return false;                               // IRQ status ignores writes
+    case 0x008: chip_.writeTimerIndex(value); return false; // timer control
+    case 0x009: chip_.writeTimerData(value); return true;   // timer data
+    case 0x00B:                                             // IRQ / DMA latch
+        if (!latchWindow) return false;
         if (mixControl_ & 0x40)
             irqLatch_ = value;
         else
             dmaLatch_ = value;
         routeIrq();
-        return;
-    case 0x00F: registerControl_ = value; return;         // register control: stored only
-    case 0x102: chip_.writeVoiceSelect(value); return;    // voice select
-    case 0x103: chip_.writeRegisterSelect(value); return; // register select
-    case 0x104: chip_.writeDataLow(value); return;        // data low
-    case 0x105: chip_.writeDataHigh(value); return;       // data high
-    case 0x107: chip_.writeDram(value); return;           // DRAM data
-    default: return;
+        return true;
+    case 0x00F: registerControl_ = value; return false; // register control: stored only
+    default: return false;
     }
 }
 
-void GusCard::writeData16(uint16_t value) {
+bool GusCard::writeData16(uint16_t value) {
     latchWindow_ = false;
     chip_.writeData16(value);
+    // Only voice and ramp control, reached as 8-bit voice registers, can change pending reports;
+    // 16-bit registers and 8-bit global ones (which ignore a 16-bit write) cannot.
+    const uint8_t reg = chip_.registerSelect();
+    return reg == 0x00 || reg == 0x0D;
 }
 
 void GusCard::routeIrq() {

@@ -21,10 +21,11 @@ public:
     bool isDataPort16(uint16_t port) const { return port == base_ + 0x104; }
 
     uint8_t read(uint16_t port);
-    void write(uint16_t port, uint8_t value);
-    // 16-bit accesses reach the chip as one only at 3X4.
+    // False when the write cannot have changed the level or the routing of the line.
+    bool write(uint16_t port, uint8_t value);
+    // 16-bit accesses reach the chip as one only at 3X4. The write returns as write() does.
     uint16_t readData16() { return chip_.readData16(); }
-    void writeData16(uint16_t value);
+    bool writeData16(uint16_t value);
 
     // The IRQ number the board drives (0: none) and the level on it.
     int irqNumber() const { return routedIrq_; }
@@ -54,6 +55,7 @@ private:
     int routedIrq_ = 0; // follows mix control and the IRQ latch
 
     void routeIrq();
+    static bool isDramAddress(uint8_t reg) { return reg == 0x43 || reg == 0x44; }
 };
 
 } // namespace gf1

@@ -5,6 +5,7 @@
 // registers 0x00-0x0D.
 #include "emu/gf1/VoiceEngine.h"
 
+#include "emu/gf1/Interpolation.h"
 #include "emu/gf1/VoiceKernels.h"
 #include "emu/gf1/VolumeLaw.h"
 
@@ -38,18 +39,6 @@ inline int32_t fetch16(const uint8_t* memory, uint32_t address) {
     int16_t word;
     std::memcpy(&word, memory + wordByte(address), sizeof word);
     return word;
-}
-
-// Interpolation always reads s[a] and s[a + 1], each product truncated on its own. For 8-bit
-// data s = byte << 8, so both products are exact and the sum simplifies.
-inline int32_t mix8(int32_t first, int32_t second, int32_t weight) {
-    return first * 256 + (second - first) * weight;
-}
-inline int32_t mix16(int32_t first, int32_t second, int32_t weight) {
-    return ((first * (256 - weight)) >> 8) + ((second * weight) >> 8);
-}
-inline int32_t weightOf(uint32_t position) {
-    return int32_t((position >> 1) & 0xFF);
 }
 
 inline int32_t interpolate8(const uint8_t* memory, uint32_t position) {
@@ -263,16 +252,6 @@ void advanceRamp(Voice& voice, const RampRun& ramp, uint32_t frames, bool ends) 
     rampStep(voice);
 }
 
-// The integer volume law as written: (s * (256 + m)) >> 9, then >> (15 - e).
-int32_t referenceProduct(int32_t sample, uint32_t volume, uint32_t sidePan) {
-    if (sidePan >= 15) return 0;
-    int attenuated = int(volume) - PAN_ATTENUATION[sidePan];
-    if (attenuated < 0) return 0;
-    uint32_t exponent = uint32_t(attenuated) >> 8;
-    int32_t mantissa = attenuated & 0xFF;
-    return ((sample * (256 + mantissa)) >> 9) >> (15 - exponent);
-}
-
 } // namespace
 
 int32_t sampleAt(const Voice& voice, const uint8_t* memory) {
@@ -343,28 +322,6 @@ void renderVoice(Voice& voice, const uint8_t* memory, uint32_t frames, VoiceScra
         }
         advanceRamp(voice, ramp, run, endFrame != 0);
         done += run;
-    }
-}
-
-void stepVoiceFrame(Voice& voice, const uint8_t* memory, int32_t& left, int32_t& right) {
-    // Fetch, interpolate and multiply at the current position and volume...
-    int32_t sample = sampleAt(voice, memory);
-    left += referenceProduct(sample, voice.volume, voice.pan);
-    right += referenceProduct(sample, voice.volume, 15u - voice.pan);
-    // ...then advance the position and run the end test...
-    if (voice.moving()) {
-        uint32_t crossed = stepped(voice.position, voice.increment(), voice.backward());
-        if (beyondLimit(voice, crossed))
-            applyWaveEnd(voice, voice.position, crossed);
-        else
-            voice.position = crossed;
-    } else {
-        haltedEndTest(voice);
-    }
-    // ...then advance the volume ramp.
-    if (voice.ramping() && ++voice.rampPhase >= voice.rampPeriod()) {
-        voice.rampPhase = 0;
-        rampStep(voice);
     }
 }
 

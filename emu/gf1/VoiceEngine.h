@@ -1,5 +1,5 @@
-// The wave and ramp engine of one voice: block rendering between events, and the frame-by-frame
-// rules it is checked against.
+// The wave and ramp engine of one voice: block rendering between events. The tests hold the
+// frame-by-frame rules it is checked against.
 #pragma once
 
 #include "emu/gf1/Voice.h"
@@ -21,10 +21,6 @@ struct VoiceScratch {
 // memory with its guard byte (CardMemory::data()).
 void renderVoice(Voice& voice, const uint8_t* memory, uint32_t frames, VoiceScratch& scratch,
                  int32_t* left, int32_t* right);
-
-// The same for a single frame, written as plainly as the register descriptions read and using the
-// integer volume law: the reference for tests of the block renderer.
-void stepVoiceFrame(Voice& voice, const uint8_t* memory, int32_t& left, int32_t& right);
 
 // The first frame, counted from 1, within `limit` frames at which the voice's end test fires
 // (for a halted voice: 1 if its position is beyond its limit); 0 if none.

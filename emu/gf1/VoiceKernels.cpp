@@ -1,8 +1,13 @@
 // The voice engine's inner loops. Each SSE2 loop does eight (or four) frames at a time and
-// leaves the rest to the plain loop, which is the definition of what it computes.
+// leaves the rest to the plain loop, which is the definition of what it computes. The mixing
+// loops also come in AVX2 (VoiceKernelsAvx2.cpp), chosen at run time where the CPU has it.
 #include "emu/gf1/VoiceKernels.h"
 
+#include "emu/gf1/Interpolation.h"
+#include "emu/gf1/MixKernels.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -13,30 +18,6 @@
 namespace gf1 {
 
 namespace {
-
-inline int32_t weightOf(uint32_t position) {
-    return int32_t((position >> 1) & 0xFF);
-}
-
-// Interpolation reads s[a] and s[a + 1], each product truncated on its own. An 8-bit sample is
-// byte << 8, so both products are exact and the sum simplifies.
-inline int32_t mix8(int32_t first, int32_t second, int32_t weight) {
-    return first * 256 + (second - first) * weight;
-}
-inline int32_t mix16(int32_t first, int32_t second, int32_t weight) {
-    return ((first * (256 - weight)) >> 8) + ((second * weight) >> 8);
-}
-
-// floor(sample * gain), exact for the gains of the volume law.
-inline int32_t scaled(float sample, float gain) {
-    float product = sample * gain;
-    int32_t truncated = int32_t(product);
-    return truncated - (product < float(truncated) ? 1 : 0);
-}
-
-inline float gainAfter(int32_t attenuated) {
-    return attenuated < 0 ? 0.0f : volumeGain(uint32_t(attenuated));
-}
 
 #if defined(__SSE2__)
 inline uint16_t load16(const uint8_t* at) {
@@ -72,6 +53,8 @@ inline __m128i lanePositions(uint32_t position, int32_t step) {
 } // namespace
 
 namespace {
+
+const kernels::MixTable& mixTable();
 
 // A wrap brings lanes back after they move on (operator()) and says where a lane is (at). Here,
 // a run inside no loop, the lanes are the positions and move on untouched.
@@ -274,11 +257,17 @@ void fetch16(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t 
 
 void fetchRun8(const uint8_t* memory, uint32_t position, int32_t step, uint32_t frames,
                int16_t* out) {
+    const kernels::MixTable& table = mixTable();
+    if (table.fetchRun8 != nullptr && table.fetchRun8(memory, position, step, frames, out)) return;
     fetch8(memory, position, step, frames, out, NoWrap{});
 }
 
 void fetchRun16(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
                 uint32_t frames, int16_t* out) {
+    const kernels::MixTable& table = mixTable();
+    if (table.fetchRun16 != nullptr &&
+        table.fetchRun16(memory, offset, position, step, frames, out))
+        return;
     fetch16(memory, offset, position, step, frames, out, NoWrap{});
 }
 
@@ -306,7 +295,9 @@ void fetchBidi16(const uint8_t* memory, uint32_t offset, int32_t unfolded, uint3
 
 namespace {
 
-void mixSide(const int16_t* samples, uint32_t frames, SideVolume side, int32_t* out) {
+using namespace kernels;
+
+void mixSideSse2(const int16_t* samples, uint32_t frames, SideVolume side, int32_t* out) {
     uint32_t i = 0;
 #if defined(__SSE2__)
     const __m128i multiplier = _mm_set1_epi16(side.multiplier);
@@ -323,21 +314,12 @@ void mixSide(const int16_t* samples, uint32_t frames, SideVolume side, int32_t* 
         _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), second));
     }
 #endif
-    for (; i < frames; ++i)
-        out[i] += (samples[i] * side.multiplier) >> side.shift;
+    mixSideFrom(i, samples, frames, side, out);
 }
 
-} // namespace
-
-void mixSteady(const int16_t* samples, uint32_t frames, SideVolume left, SideVolume right,
-               int32_t* outLeft, int32_t* outRight) {
-    if (left.audible) mixSide(samples, frames, left, outLeft);
-    if (right.audible) mixSide(samples, frames, right, outRight);
-}
-
-void mixRamping(const int16_t* samples, uint32_t frames, const RampRun& ramp,
-                int32_t attenuationLeft, int32_t attenuationRight, int32_t* outLeft,
-                int32_t* outRight) {
+void mixRampingSse2(const int16_t* samples, uint32_t frames, const RampRun& ramp,
+                    int32_t attenuationLeft, int32_t attenuationRight, int32_t* outLeft,
+                    int32_t* outRight) {
     uint32_t i = 0;
 #if defined(__SSE2__)
     {
@@ -382,16 +364,10 @@ void mixRamping(const int16_t* samples, uint32_t frames, const RampRun& ramp,
         }
     }
 #endif
-    for (; i < frames; ++i) {
-        int32_t volume = rampVolume(ramp, i);
-        float sample = samples[i];
-        outLeft[i] += scaled(sample, gainAfter(volume - attenuationLeft));
-        outRight[i] += scaled(sample, gainAfter(volume - attenuationRight));
-    }
+    mixRampingFrom(i, samples, frames, ramp, attenuationLeft, attenuationRight, outLeft, outRight);
 }
 
-void addConstant(int32_t value, uint32_t frames, int32_t* out) {
-    if (value == 0) return;
+void addConstantSse2(int32_t value, uint32_t frames, int32_t* out) {
     uint32_t i = 0;
 #if defined(__SSE2__)
     const __m128i add = _mm_set1_epi32(value);
@@ -400,11 +376,10 @@ void addConstant(int32_t value, uint32_t frames, int32_t* out) {
         _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), add));
     }
 #endif
-    for (; i < frames; ++i)
-        out[i] += value;
+    addConstantFrom(i, value, frames, out);
 }
 
-void saturateStereo(const int32_t* left, const int32_t* right, uint32_t frames, int16_t* out) {
+void saturateStereoSse2(const int32_t* left, const int32_t* right, uint32_t frames, int16_t* out) {
     uint32_t i = 0;
 #if defined(__SSE2__)
     for (; i + 4 <= frames; i += 4) {
@@ -415,10 +390,87 @@ void saturateStereo(const int32_t* left, const int32_t* right, uint32_t frames, 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), stereo);
     }
 #endif
-    for (; i < frames; ++i) {
-        out[2 * i] = int16_t(std::clamp(left[i], -32768, 32767));
-        out[2 * i + 1] = int16_t(std::clamp(right[i], -32768, 32767));
-    }
+    saturateStereoFrom(i, left, right, frames, out);
+}
+
+constexpr MixTable SSE2_TABLE = {mixSideSse2,        mixRampingSse2, addConstantSse2,
+                                 saturateStereoSse2, nullptr,        nullptr};
+
+bool cpuHasAvx2() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+const MixTable* tableOf(KernelSet set) {
+    if (set == KernelSet::Avx2) return cpuHasAvx2() ? avx2Table() : nullptr;
+    return &SSE2_TABLE;
+}
+
+KernelSet bestKernelSet() {
+    return tableOf(KernelSet::Avx2) != nullptr ? KernelSet::Avx2 : KernelSet::Sse2;
+}
+
+struct Active {
+    std::atomic<KernelSet> set{bestKernelSet()};
+    std::atomic<const MixTable*> table{tableOf(set.load())};
+};
+
+// Set up on first use, so that no static initialisation order matters.
+Active& active() {
+    static Active kernels;
+    return kernels;
+}
+
+const MixTable& mixTable() {
+    return *active().table.load(std::memory_order_relaxed);
+}
+
+} // namespace
+
+KernelSet kernelSet() {
+    return active().set.load(std::memory_order_relaxed);
+}
+
+bool useKernelSet(KernelSet set) {
+    const MixTable* table = tableOf(set);
+    if (table == nullptr) return false;
+    active().table.store(table, std::memory_order_relaxed);
+    active().set.store(set, std::memory_order_relaxed);
+    return true;
+}
+
+const char* kernelSetName(KernelSet set) {
+#if defined(__SSE2__)
+    return set == KernelSet::Avx2 ? "AVX2" : "SSE2";
+#else
+    return set == KernelSet::Avx2 ? "AVX2" : "plain";
+#endif
+}
+
+void mixSteady(const int16_t* samples, uint32_t frames, SideVolume left, SideVolume right,
+               int32_t* outLeft, int32_t* outRight) {
+    const MixTable& table = mixTable();
+    if (left.audible) table.mixSide(samples, frames, left, outLeft);
+    if (right.audible) table.mixSide(samples, frames, right, outRight);
+}
+
+void mixRamping(const int16_t* samples, uint32_t frames, const RampRun& ramp,
+                int32_t attenuationLeft, int32_t attenuationRight, int32_t* outLeft,
+                int32_t* outRight) {
+    mixTable().mixRamping(samples, frames, ramp, attenuationLeft, attenuationRight, outLeft,
+                          outRight);
+}
+
+void addConstant(int32_t value, uint32_t frames, int32_t* out) {
+    if (value == 0) return;
+    mixTable().addConstant(value, frames, out);
+}
+
+void saturateStereo(const int32_t* left, const int32_t* right, uint32_t frames, int16_t* out) {
+    mixTable().saturateStereo(left, right, frames, out);
 }
 
 } // namespace gf1

@@ -1,6 +1,6 @@
 // The inner loops of the voice engine: fetching interpolated samples along a run of frames and
 // mixing a run into the accumulators. SSE2 (every x86-64) where the target has it, plain loops
-// elsewhere; both compute the same integers.
+// elsewhere, and the mixing also in AVX2 where the CPU has it; all compute the same integers.
 #pragma once
 
 #include "emu/gf1/VolumeLaw.h"
@@ -8,6 +8,14 @@
 #include <cstdint>
 
 namespace gf1 {
+
+// The instruction set of the mixing loops: the best the CPU runs, unless a test or a benchmark
+// chose another. The choice holds for the whole process; make it while no card renders.
+enum class KernelSet { Sse2, Avx2 };
+KernelSet kernelSet();
+// False, and nothing changed, when this CPU or build lacks the set.
+bool useKernelSet(KernelSet set);
+const char* kernelSetName(KernelSet set);
 
 // The fetch loops work in groups of this many frames.
 inline constexpr uint32_t FETCH_GROUP = 8;

@@ -7,7 +7,7 @@
 
 namespace gf1 {
 
-class MachineInterruptFlag : public InterruptFlag {
+class MachineInterruptFlag final : public InterruptFlag {
 public:
     explicit MachineInterruptFlag(Machine& machine) : machine_(machine) {}
     uint32_t saveAndDisable() override { return machine_.saveAndDisableInterrupts(); }
@@ -18,7 +18,7 @@ private:
     Machine& machine_;
 };
 
-class MachineVectors : public InterruptVectors {
+class MachineVectors final : public InterruptVectors {
 public:
     explicit MachineVectors(Machine& machine) : machine_(machine) {}
     FarPointer getVector(uint8_t vector) override {

@@ -6,7 +6,7 @@
 
 namespace gf1 {
 
-class MachinePorts : public PortIo {
+class MachinePorts final : public PortIo {
 public:
     explicit MachinePorts(Machine& machine) : machine_(machine) {}
     uint8_t in8(uint16_t port) override { return machine_.in8(port); }

@@ -91,6 +91,31 @@ TEST(LiveMachineTest, ForegroundBracketsKeepTheInterruptOut) {
     EXPECT_GE(rig.handlerRuns.load(), 200);
 }
 
+// An upload is a loop of short brackets, one a byte, and the render loop takes the same lock for
+// each chunk: neither side may keep the other out while both run flat out.
+TEST(LiveMachineTest, BracketLoopAndRenderLoopBothGetIn) {
+    LiveRig rig;
+    while (rig.handlerRuns.load() < 5)
+        std::this_thread::yield();
+    const uint64_t frame = rig.machine.frame();
+    const int runs = rig.handlerRuns.load();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int pokes = 0;
+    // Until the render has moved on by a few hundred frames among the brackets (with a deadline
+    // so that a starved side fails rather than hangs).
+    while (pokes < 50000 ||
+           ((rig.machine.frame() - frame < 500 || rig.handlerRuns.load() < runs + 50) &&
+            std::chrono::steady_clock::now() < deadline)) {
+        uint32_t saved = rig.machine.saveAndDisableInterrupts();
+        rig.card.poke(0x9000 + (pokes & 0xFFF), uint8_t(pokes));
+        rig.machine.restoreInterrupts(saved);
+        ++pokes;
+    }
+    EXPECT_GE(rig.machine.frame() - frame, 500u);
+    EXPECT_GE(rig.handlerRuns.load(), runs + 50);
+    EXPECT_EQ(rig.handlerInsideBracket.load(), 0);
+}
+
 TEST(LiveMachineTest, RenderWaitsAtAnInterruptWhileTheFlagIsHeld) {
     LiveRig rig;
     while (rig.handlerRuns.load() < 5)

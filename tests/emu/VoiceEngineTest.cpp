@@ -1,13 +1,18 @@
-// The block renderer against the frame-by-frame rules, and the event predictions against
-// stepping: random voices over random memory, including the wraps of the 29-bit position and
-// the 12-bit volume.
+// The block renderer against the frame-by-frame rules, with each set of mixing kernels the CPU
+// runs, and the event predictions against stepping: random voices over random memory, including
+// the wraps of the 29-bit position and the 12-bit volume.
 #include "emu/gf1/VoiceEngine.h"
+#include "ReferenceVoice.h"
 #include "emu/gf1/CardMemory.h"
+#include "emu/gf1/MixKernels.h"
+#include "emu/gf1/VoiceKernels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace gf1::test {
 namespace {
@@ -79,7 +84,28 @@ bool sameVoice(const Voice& a, const Voice& b) {
            a.volume == b.volume && a.rampPhase == b.rampPhase;
 }
 
-TEST(VoiceEngineTest, BlockRendererMatchesTheFrameRules) {
+// Runs the test with one kernel set, the process's own choice back afterwards.
+class KernelSetTest : public ::testing::TestWithParam<KernelSet> {
+protected:
+    void SetUp() override {
+        if (!useKernelSet(GetParam()))
+            GTEST_SKIP() << kernelSetName(GetParam()) << " is not available here";
+    }
+    void TearDown() override { useKernelSet(saved_); }
+
+private:
+    KernelSet saved_ = kernelSet();
+};
+
+std::string kernelName(const ::testing::TestParamInfo<KernelSet>& info) {
+    return kernelSetName(info.param);
+}
+
+using VoiceEngineKernels = KernelSetTest;
+INSTANTIATE_TEST_SUITE_P(Kernels, VoiceEngineKernels,
+                         ::testing::Values(KernelSet::Sse2, KernelSet::Avx2), kernelName);
+
+TEST_P(VoiceEngineKernels, BlockRendererMatchesTheFrameRules) {
     Fixture f;
     VoiceScratch scratch;
     std::vector<int32_t> left(RENDER_BLOCK_FRAMES), right(RENDER_BLOCK_FRAMES);
@@ -102,7 +128,7 @@ TEST(VoiceEngineTest, BlockRendererMatchesTheFrameRules) {
 
 // Short loops, one way or bidirectional, pass their limits many times in one block; the ends of
 // the accumulator, of a 16-bit bank and a step as long as the loop are the edges.
-TEST(VoiceEngineTest, ManyLoopTurnsPerBlockMatchTheFrameRules) {
+TEST_P(VoiceEngineKernels, ManyLoopTurnsPerBlockMatchTheFrameRules) {
     Fixture f;
     VoiceScratch scratch;
     std::vector<int32_t> left(RENDER_BLOCK_FRAMES), right(RENDER_BLOCK_FRAMES);
@@ -141,6 +167,57 @@ TEST(VoiceEngineTest, ManyLoopTurnsPerBlockMatchTheFrameRules) {
             ASSERT_EQ(right[i], r) << "trial " << trial << " frame " << i;
         }
         ASSERT_TRUE(sameVoice(block, frameByFrame)) << "trial " << trial;
+    }
+}
+
+// Each kernel against its plain loop on runs of every length around the vector widths, with
+// sums and products at the ends of their ranges; the DAC's clamp included.
+TEST_P(VoiceEngineKernels, KernelsMatchTheirPlainLoops) {
+    std::mt19937 random(777);
+    auto pick = [&](int32_t low, int32_t high) {
+        return std::uniform_int_distribution<int32_t>(low, high)(random);
+    };
+    for (int trial = 0; trial < 2000; ++trial) {
+        const uint32_t frames = uint32_t(trial < 80 ? trial : pick(0, 600));
+        std::vector<int16_t> samples(frames + 1);
+        for (int16_t& s : samples)
+            s = int16_t(pick(0, 9) == 0 ? (pick(0, 1) ? 32767 : -32768) : pick(-32768, 32767));
+        std::vector<int32_t> left(frames + 1), right(frames + 1);
+        for (uint32_t i = 0; i <= frames; ++i) {
+            left[i] = pick(-(1 << 22), 1 << 22);
+            right[i] = pick(-40000, 40000);
+        }
+        auto expectedLeft = left, expectedRight = right;
+
+        const uint32_t volume = uint32_t(pick(0, 0xFFF));
+        const uint32_t pan = uint32_t(pick(0, 15));
+        const SideVolume l = sideVolume(volume, pan), r = sideVolume(volume, 15 - pan);
+        mixSteady(samples.data(), frames, l, r, left.data(), right.data());
+        if (l.audible) kernels::mixSideFrom(0, samples.data(), frames, l, expectedLeft.data());
+        if (r.audible) kernels::mixSideFrom(0, samples.data(), frames, r, expectedRight.data());
+        ASSERT_EQ(left, expectedLeft) << "steady, trial " << trial;
+        ASSERT_EQ(right, expectedRight) << "steady, trial " << trial;
+
+        const uint32_t shift = 3 * uint32_t(pick(0, 1));
+        const RampRun ramp{pick(0, 0xFFF), pick(-63, 63), uint32_t(pick(0, (1 << shift) - 1)),
+                           shift};
+        const int32_t attenuationLeft = attenuation(pan), attenuationRight = attenuation(15 - pan);
+        mixRamping(samples.data(), frames, ramp, attenuationLeft, attenuationRight, left.data(),
+                   right.data());
+        kernels::mixRampingFrom(0, samples.data(), frames, ramp, attenuationLeft, attenuationRight,
+                                expectedLeft.data(), expectedRight.data());
+        ASSERT_EQ(left, expectedLeft) << "ramping, trial " << trial;
+        ASSERT_EQ(right, expectedRight) << "ramping, trial " << trial;
+
+        const int32_t constant = pick(-70000, 70000);
+        addConstant(constant, frames, left.data());
+        kernels::addConstantFrom(0, constant, frames, expectedLeft.data());
+        ASSERT_EQ(left, expectedLeft) << "constant, trial " << trial;
+
+        std::vector<int16_t> out(2 * frames + 2, 0x5A5A), expectedOut = out;
+        saturateStereo(left.data(), right.data(), frames, out.data());
+        kernels::saturateStereoFrom(0, left.data(), right.data(), frames, expectedOut.data());
+        ASSERT_EQ(out, expectedOut) << "saturate, trial " << trial;
     }
 }
 

@@ -1,0 +1,74 @@
+// The mixing kernels behind VoiceKernels.h, one table per instruction set, and the plain loops
+// that define what they compute: each kernel finishes a run's last frames with them.
+#pragma once
+
+#include "emu/gf1/VoiceKernels.h"
+#include "emu/gf1/VolumeLaw.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace gf1::kernels {
+
+struct MixTable {
+    void (*mixSide)(const int16_t* samples, uint32_t frames, SideVolume side, int32_t* out);
+    void (*mixRamping)(const int16_t* samples, uint32_t frames, const RampRun& ramp,
+                       int32_t attenuationLeft, int32_t attenuationRight, int32_t* outLeft,
+                       int32_t* outRight);
+    void (*addConstant)(int32_t value, uint32_t frames, int32_t* out);
+    void (*saturateStereo)(const int32_t* left, const int32_t* right, uint32_t frames,
+                           int16_t* out);
+    // fetchRun8 and fetchRun16 of VoiceKernels.h, or null; false (nothing written) for a run
+    // the kernel leaves to the SSE2 loop.
+    bool (*fetchRun8)(const uint8_t* memory, uint32_t position, int32_t step, uint32_t frames,
+                      int16_t* out);
+    bool (*fetchRun16)(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
+                       uint32_t frames, int16_t* out);
+};
+
+// The AVX2 table, or null when this build has none (the CPU is asked separately).
+const MixTable* avx2Table();
+
+// floor(sample * gain), exact for the gains of the volume law.
+inline int32_t scaled(float sample, float gain) {
+    float product = sample * gain;
+    int32_t truncated = int32_t(product);
+    return truncated - (product < float(truncated) ? 1 : 0);
+}
+
+inline float gainAfter(int32_t attenuated) {
+    return attenuated < 0 ? 0.0f : volumeGain(uint32_t(attenuated));
+}
+
+// Frames `from` to `frames` - 1 of each kernel.
+inline void mixSideFrom(uint32_t from, const int16_t* samples, uint32_t frames, SideVolume side,
+                        int32_t* out) {
+    for (uint32_t i = from; i < frames; ++i)
+        out[i] += (samples[i] * side.multiplier) >> side.shift;
+}
+
+inline void mixRampingFrom(uint32_t from, const int16_t* samples, uint32_t frames,
+                           const RampRun& ramp, int32_t attenuationLeft, int32_t attenuationRight,
+                           int32_t* outLeft, int32_t* outRight) {
+    for (uint32_t i = from; i < frames; ++i) {
+        int32_t volume = rampVolume(ramp, i);
+        float sample = samples[i];
+        outLeft[i] += scaled(sample, gainAfter(volume - attenuationLeft));
+        outRight[i] += scaled(sample, gainAfter(volume - attenuationRight));
+    }
+}
+
+inline void addConstantFrom(uint32_t from, int32_t value, uint32_t frames, int32_t* out) {
+    for (uint32_t i = from; i < frames; ++i)
+        out[i] += value;
+}
+
+inline void saturateStereoFrom(uint32_t from, const int32_t* left, const int32_t* right,
+                               uint32_t frames, int16_t* out) {
+    for (uint32_t i = from; i < frames; ++i) {
+        out[2 * i] = int16_t(std::clamp(left[i], -32768, 32767));
+        out[2 * i + 1] = int16_t(std::clamp(right[i], -32768, 32767));
+    }
+}
+
+} // namespace gf1::kernels
