@@ -48,26 +48,16 @@ std::unique_ptr<gf1::Song> loadSong(const std::string& file) {
     return song;
 }
 
-// XM songs load and show their summary, but the sequencer doesn't play them yet.
-bool refusedForPlay(const std::string& file) {
-    if (gf1::songKindFor(file) != gf1::SongKind::Xm) return false;
-    std::fprintf(stderr, "gf1play: %s: XM songs are not played yet; --info shows a summary\n",
-                 file.c_str());
-    return true;
-}
-
 int inspect(const Options& options) {
     std::unique_ptr<gf1::Song> song = loadSong(options.file);
     if (!song) return EXIT_FAILURE_REPORTED;
     if (options.info)
         gf1::printSongInfo(*song, gf1::songKindOf(options.file), options.file, stdout);
-    if (options.rows && refusedForPlay(options.file)) return EXIT_FAILURE_REPORTED;
     if (options.rows) gf1::printRowListing(*song, options.ticks, stdout);
     return 0;
 }
 
 int play(Options& options) {
-    if (refusedForPlay(options.file)) return EXIT_FAILURE_REPORTED;
     options.card.fitted = !options.noCard;
     gf1::announceCard(options.card);
     gf1::Machine machine(gf1::machineConfigFor(options.card));

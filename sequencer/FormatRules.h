@@ -32,12 +32,15 @@
 namespace gf1 {
 
 struct Player;
+class Song;
 
 struct FormatRules {
     void (*readRow)(Player& player);        // the next row into the channels, row effects included
     void (*tickChannel)(Channel& channel);  // tick effects of one channel, then its outputs
     void (*startChannel)(Channel& channel); // after Channel::reset and the pan; may be none
     bool pitchInHertz;
+    // After the Player is set up from the shared model: what the format keeps beyond it.
+    void (*startSong)(Player& player, const Song& song);
 };
 
 // The rules for a song's effectSet; none for MOD, DSM and Soundtracker songs.
@@ -45,5 +48,7 @@ const FormatRules* rulesFor(int32_t effectSet);
 
 // The S3M rules (sequencer/s3m/).
 extern const FormatRules s3mRules;
+// The XM rules (sequencer/xm/).
+extern const FormatRules xmRules;
 
 } // namespace gf1

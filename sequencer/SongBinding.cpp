@@ -29,7 +29,8 @@ void Song::play() {
     p.sampleCount = samples != nullptr ? std::max(sampleCount, 0) : 0;
     p.masterVolume = masterVolume;
     p.patterns = patterns;
-    std::memcpy(p.orders, orders, sizeof p.orders);
+    std::memset(p.orders, 0, sizeof p.orders);
+    std::memcpy(p.orders, orders, sizeof orders);
     for (int i = 0; i < p.channelCount; ++i) {
         p.channels[i].reset();
         p.channels[i].pan = pans[i];
@@ -39,6 +40,7 @@ void Song::play() {
     p.pitchInHertz = p.rules != nullptr && p.rules->pitchInHertz ? 1 : 0;
     p.globalVolume = std::clamp(globalVolume, 0, 64);
     p.formatFlags = formatFlags;
+    if (p.rules != nullptr && p.rules->startSong != nullptr) p.rules->startSong(p, *this);
     if (p.rules != nullptr && p.rules->startChannel != nullptr)
         for (int i = 0; i < p.channelCount; ++i)
             p.rules->startChannel(p.channels[i]);
