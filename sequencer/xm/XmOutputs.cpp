@@ -6,6 +6,8 @@
 #include "song/XmSong.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 namespace gf1::xm {
 
@@ -46,6 +48,20 @@ int autoVibratoWave(uint8_t type, uint8_t position) {
         return position < 128 ? amplitude : -amplitude;
     }
     }
+}
+
+// E3x: a tone portamento sounds in semitone steps, the nearest note's period to the slide's.
+int32_t nearestNotePeriod(int32_t period, int32_t finetune, bool linear) {
+    int32_t best = period, distance = INT32_MAX;
+    for (int32_t note = 0; note <= 118; ++note) {
+        const int32_t candidate = notePeriod(note, finetune, linear);
+        const int32_t d = std::abs(candidate - period);
+        if (d < distance) {
+            best = candidate;
+            distance = d;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -94,7 +110,11 @@ void tickChannel(Channel& channel) {
     }
 
     const bool linear = state.song->linearFrequencies;
-    channel.outPeriod = clampPeriod(channel.period + x.vibratoDelta + autoVibrato, linear);
+    int32_t base = channel.period;
+    const bool sliding = channel.effect == 0x3 || channel.effect == 0x5 || x.volumeColumn >= 0xF0;
+    if (channel.glissando != 0 && sliding && base != 0)
+        base = nearestNotePeriod(base, x.finetune, linear);
+    channel.outPeriod = clampPeriod(base + x.vibratoDelta + autoVibrato, linear);
     uint32_t hertz = channel.period != 0 ? periodHertz(channel.outPeriod, linear) : 0;
     if (x.arpeggioSemitones != 0) hertz = shiftSemitones(hertz, x.arpeggioSemitones);
     channel.outFrequency = hertz;

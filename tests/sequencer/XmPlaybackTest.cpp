@@ -269,6 +269,89 @@ TEST(XmEffects, RetriggersAndDelays) {
     }
 }
 
+TEST(XmEffects, GlissandoSoundsInSemitones) {
+    XmWriter writer = oneChannel();
+    writer.cell(0, 0, 0, note(C4, 0xE, 0x31)).cell(0, 1, 0, note(C4 + 2, 0x3, 0x08));
+    XmPlaying song(writer);
+    song.tick(6);
+    EXPECT_EQ(song.record(6, [] { return int(player.channels[0].outPeriod); }),
+              (Ticks{4608, 4608, 4544, 4544, 4480, 4480}));
+    EXPECT_EQ(period(), 4480);
+}
+
+// More per-tick tables: pan slide, tremor, finetune, the combined slides, Amiga slides.
+TEST(XmEffects, MoreByTick) {
+    struct Case {
+        const char* name;
+        bool linear;
+        XmCellData cell;
+        int (*probe)();
+        Ticks values;
+    } cases[] = {
+        {"P40 pan slide right", true, note(C4, 0x19, 0x40), pan, {8, 8, 8, 8, 9, 9}},
+        {"P0F pan slide left", true, note(C4, 0x19, 0x0F), pan, {8, 7, 6, 5, 4, 3}},
+        {"T11 tremor", true, note(C4, 0x1D, 0x11), outVolume, {64, 64, 0, 0, 64, 64}},
+        {"E5F finetune", true, note(C4, 0xE, 0x5F), hertz, {8363, 8363, 8363, 8363, 8363, 8363}},
+        {"502 porta and slide, no target",
+         true,
+         note(C4, 0x5, 0x02),
+         volume,
+         {64, 62, 60, 58, 56, 54}},
+        {"610 vibrato and slide up",
+         true,
+         note(C4, 0x6, 0x10, 0x20),
+         volume,
+         {16, 17, 18, 19, 20, 21}},
+        {"101 in Amiga mode",
+         false,
+         note(C4, 0x1, 0x01),
+         period,
+         {1712, 1708, 1704, 1700, 1696, 1692}},
+        {"volume column tone porta speed",
+         true,
+         note(C4, 0, 0, 0xF2),
+         [] { return int(player.channels[0].portaSpeed); },
+         {0x20, 0x20, 0x20, 0x20, 0x20, 0x20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmPlaying song(oneChannel(c.linear).cell(0, 0, 0, c.cell));
+        EXPECT_EQ(record(song, 6, c.probe), c.values);
+    }
+}
+
+// Lxx moves the envelope; Kxx lets the key go at its tick.
+TEST(XmEnvelopes, SetPositionAndKeyOffByTick) {
+    XmInstrumentData instrument = plainInstrument();
+    instrument.volume = {.points = {{0, 64}, {8, 0}}, .flags = 1};
+    instrument.fadeout = 0xFFF;
+    XmWriter writer(1);
+    writer.instrument(1, instrument).cell(0, 0, 0, note(C4, 0x15, 0x04));
+    XmPlaying set(writer);
+    EXPECT_EQ(record(set, 3, outVolume), (Ticks{32, 24, 16}));
+
+    XmWriter keyed(1);
+    keyed.instrument(1, instrument).cell(0, 0, 0, note(C4, 0x14, 0x02));
+    XmPlaying key(keyed);
+    key.tick(3);
+    EXPECT_EQ(key.record(1, [] { return int(xm::extra(player.channels[0]).keyOn); }), (Ticks{0}));
+    EXPECT_LT(xm::extra(player.channels[0]).fadeVolume, xm::FADE_FULL);
+}
+
+// The instrument's vibrato moves the output around the note, the note's period stays.
+TEST(XmEnvelopes, AutoVibrato) {
+    XmInstrumentData instrument = plainInstrument();
+    instrument.vibratoDepth = 15;
+    instrument.vibratoRate = 32;
+    XmWriter writer(1);
+    writer.instrument(1, instrument).cell(0, 0, 0, note(C4));
+    XmPlaying song(writer);
+    const Ticks out = song.record(4, [] { return int(player.channels[0].outPeriod); });
+    EXPECT_EQ(out[0], 4608);
+    EXPECT_NE(out[1], 4608);
+    EXPECT_EQ(period(), 4608);
+}
+
 // Patterns of their own length, B, D (decimal) and E6x, and the restart position.
 TEST(XmFlow, RowsOfEachPattern) {
     XmWriter writer = oneChannel();
