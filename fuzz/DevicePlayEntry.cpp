@@ -10,6 +10,7 @@
 #include "song/ModSong.h"
 #include "song/S3mSong.h"
 #include "song/StkSong.h"
+#include "song/XmSong.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -62,6 +63,7 @@ template <typename SongKind> std::unique_ptr<Song> load(const uint8_t* data, siz
 std::unique_ptr<Song> loadEither(const uint8_t* data, size_t size) {
     if (std::unique_ptr<Song> mod = load<ModSong>(data, size)) return mod;
     if (S3mSong::looksLike(data, size)) return load<S3mSong>(data, size);
+    if (XmSong::looksLike(data, size)) return load<XmSong>(data, size);
     if (StkSong::looksLike(data, size)) return load<StkSong>(data, size);
     return load<DsmSong>(data, size);
 }

@@ -17,7 +17,10 @@ std::string findSampleFault(const Sample& s, SongFormat format) {
     if (s.volume > 64) return "volume above 64";
     if (s.finetuneBase < 0 || s.finetuneBase > 15 * 60 || s.finetuneBase % 60 != 0)
         return "finetuneBase not a row of the period table";
-    if ((s.flags & ~(SAMPLE_16BIT | SAMPLE_LOOPED)) != 0) return "flags other than 16-bit, looped";
+    if ((s.flags & ~(SAMPLE_16BIT | SAMPLE_LOOPED | SAMPLE_BIDIRECTIONAL)) != 0)
+        return "flags other than 16-bit, looped, bidirectional";
+    if ((s.flags & SAMPLE_BIDIRECTIONAL) != 0 && (s.flags & SAMPLE_LOOPED) == 0)
+        return "bidirectional without a loop";
     if (format == SongFormat::S3m) {
         // S3M loops count frames and may be two bytes long; they lie inside the sample.
         if ((s.flags & SAMPLE_LOOPED) != 0 &&

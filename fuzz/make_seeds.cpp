@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
         device.push_back(std::move(seed));
     for (gf1::Seed& seed : gf1::stkSeeds())
         device.push_back(std::move(seed));
+    for (gf1::Seed& seed : gf1::xmSeeds())
+        device.push_back(std::move(seed));
     for (gf1::Seed& seed : gf1::deviceSeeds())
         device.push_back(std::move(seed));
     if (argc >= 3)

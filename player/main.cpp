@@ -15,14 +15,6 @@ namespace {
 
 constexpr int EXIT_FAILURE_REPORTED = 1;
 
-// XM songs load and show their summary, but the sequencer doesn't play them yet.
-bool refusedForPlay(const std::string& file, gf1::SongKind kind) {
-    if (kind != gf1::SongKind::Xm) return false;
-    std::fprintf(stderr, "gf1play: %s: XM songs are not played yet; --info shows a summary\n",
-                 file.c_str());
-    return true;
-}
-
 int inspect(const gf1::Options& options) {
     int status = 0;
     bool first = true;
@@ -35,9 +27,7 @@ int inspect(const gf1::Options& options) {
         if (!first) std::fputc('\n', stdout);
         first = false;
         if (options.info) gf1::printSongInfo(*loaded.song, loaded.kind, file, stdout);
-        if (options.rows && refusedForPlay(file, loaded.kind)) {
-            status = EXIT_FAILURE_REPORTED;
-        } else if (options.rows) {
+        if (options.rows) {
             if (!options.info) std::fprintf(stdout, "file: %s\n", file.c_str());
             gf1::printRowListing(*loaded.song, options.ticks, stdout);
         }
@@ -59,11 +49,8 @@ int play(const gf1::Options& options) {
     request.live.volume = options.volume;
     request.live.seconds = options.render.seconds;
     request.live.loop = options.loop;
-    return gf1::playFiles(request, [](const std::string& file) {
-        gf1::LoadedSong loaded = gf1::loadSong(file);
-        if (loaded.song && refusedForPlay(file, loaded.kind)) loaded.song.reset();
-        return std::move(loaded.song);
-    });
+    return gf1::playFiles(request,
+                          [](const std::string& file) { return gf1::loadSong(file).song; });
 }
 
 } // namespace

@@ -22,7 +22,7 @@ struct Channel {
     int32_t finetuneBase;
     uint8_t retrigCount;
     uint8_t pan;
-    uint8_t sample;
+    uint16_t sample; // index into the song's samples (an XM song can have more than 256)
     uint8_t effect;
     uint8_t param;
     uint8_t trigger;

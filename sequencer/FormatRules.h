@@ -15,14 +15,13 @@
 // runs the tick effects and then sets the outputs above. The Player's tick counting (speed,
 // pattern delay) is shared.
 //
-// XM fits the same frame: its tickChannel advances the volume and panning envelopes (points,
-// sustain, loop), the fadeout after a key-off and the auto-vibrato once per tick, and folds
-// them into outVolume (volume x envelope x fadeout x global volume), pan (envelope around the
-// channel's pan, then >> 4 to the card's 16 positions) and outFrequency (linear or Amiga
-// period to Hz); ping-pong loops use SAMPLE_BIDIRECTIONAL, 16-bit data SAMPLE_16BIT. What XM
-// needs beyond this: patterns of 1..256 rows (a per-pattern row count next to the Song's
-// patterns, read by its row reader; RowTrace's seen-rows key then needs 256 rows a position)
-// and per-channel envelope state appended to Channel.
+// XM (sequencer/xm/) fits the same frame: its tickChannel advances the volume and panning
+// envelopes (points, sustain, loop), the fadeout after a key-off and the auto-vibrato once per
+// tick, and folds them into outVolume (volume x envelope x fadeout x global volume), pan
+// (envelope around the channel's pan, then >> 4 to the card's 16 positions) and outFrequency
+// (linear or Amiga period to Hz); ping-pong loops use SAMPLE_BIDIRECTIONAL, 16-bit data
+// SAMPLE_16BIT. Its startSong binds the XmSong (patterns of 1..256 rows, 256 orders, the
+// instruments); its per-channel state lives beside the Channels, in xm::state.
 #pragma once
 
 #include "sequencer/Channel.h"
@@ -32,12 +31,15 @@
 namespace gf1 {
 
 struct Player;
+class Song;
 
 struct FormatRules {
     void (*readRow)(Player& player);        // the next row into the channels, row effects included
     void (*tickChannel)(Channel& channel);  // tick effects of one channel, then its outputs
     void (*startChannel)(Channel& channel); // after Channel::reset and the pan; may be none
     bool pitchInHertz;
+    // After the Player is set up from the shared model: what the format keeps beyond it.
+    void (*startSong)(Player& player, const Song& song);
 };
 
 // The rules for a song's effectSet; none for MOD, DSM and Soundtracker songs.
@@ -45,5 +47,7 @@ const FormatRules* rulesFor(int32_t effectSet);
 
 // The S3M rules (sequencer/s3m/).
 extern const FormatRules s3mRules;
+// The XM rules (sequencer/xm/).
+extern const FormatRules xmRules;
 
 } // namespace gf1

@@ -12,7 +12,9 @@ Player player;
 
 void Player::tick() {
     Player& p = player;
-    if (p.song == nullptr || p.patterns == nullptr) return; // released: its data may be gone
+    if (p.song == nullptr) return; // released: its data may be gone
+    // MOD and DSM rows come from `patterns`; the later formats' readers keep their own.
+    if (p.rules == nullptr && p.patterns == nullptr) return;
     // Speed 0 never matches again; the counter stays clear of overflow on a song stopped for days.
     if (p.currentTick != std::numeric_limits<int32_t>::max()) ++p.currentTick;
     // Equality, not >=: speed 0 must stop the song rather than read a row on every tick.

@@ -11,7 +11,8 @@ namespace gf1 {
 
 SongEnd traceRows(Song& song, int64_t maxTicks, const RowSink& onRow) {
     PlayState restore(song);
-    std::bitset<MAX_ORDERS * ROWS_PER_PATTERN> seen;
+    // Room for XM's 256 orders of up to 256 rows.
+    std::bitset<XM_MAX_ORDERS * XM_MAX_ROWS> seen;
     SongEnd end{0, 0.0, SongEndReason::Limit};
 
     Player::play(song);
@@ -26,7 +27,7 @@ SongEnd traceRows(Song& song, int64_t maxTicks, const RowSink& onRow) {
         if (player.lastRead.count == rowsBefore) continue;
 
         const RowRead& read = player.lastRead;
-        size_t key = size_t(read.position) * ROWS_PER_PATTERN + size_t(read.row);
+        size_t key = size_t(read.position) * XM_MAX_ROWS + size_t(read.row);
         if (seen[key] && read.loopCount == 0) {
             end.reason = SongEndReason::RowRepeated;
             break;

@@ -46,7 +46,8 @@ void Player::play(Song& song, SongPlayback* by) {
     p.sampleCount = song.samples != nullptr ? std::max(song.sampleCount, 0) : 0;
     p.masterVolume = song.masterVolume;
     p.patterns = song.patterns;
-    std::memcpy(p.orders, song.orders, sizeof p.orders);
+    std::memset(p.orders, 0, sizeof p.orders);
+    std::memcpy(p.orders, song.orders, sizeof song.orders);
     for (int i = 0; i < p.channelCount; ++i) {
         p.channels[i].reset();
         p.channels[i].pan = song.pans[i];
@@ -56,6 +57,7 @@ void Player::play(Song& song, SongPlayback* by) {
     p.pitchInHertz = p.rules != nullptr && p.rules->pitchInHertz ? 1 : 0;
     p.globalVolume = std::clamp(song.globalVolume, 0, 64);
     p.formatFlags = song.formatFlags;
+    if (p.rules != nullptr && p.rules->startSong != nullptr) p.rules->startSong(p, song);
     if (p.rules != nullptr && p.rules->startChannel != nullptr)
         for (int i = 0; i < p.channelCount; ++i)
             p.rules->startChannel(p.channels[i]);

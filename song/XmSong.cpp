@@ -278,7 +278,10 @@ SoundError XmSong::readHeader(Reader& reader) {
     std::memcpy(orders, orderTable, MAX_ORDERS);
     channelCount = declaredChannels;
     masterVolume = 255;
-    effectSet = 0;
+    effectSet = EFFECT_SET_XM;
+    // What the sequencer starts with (the shared model's fields beside the XM ones).
+    Song::initialSpeed = initialSpeed;
+    initialTempo = initialBpm;
     for (int j = 0; j < MAX_CHANNELS; ++j)
         pans[j] = 8; // the middle of the card's 16 positions, as XM's pan 128
     return SND_OK;

@@ -136,15 +136,10 @@ TEST(CommandLine, InfoOnAnXmSong) {
               std::string::npos)
         << info.out;
 
-    // the sequencer doesn't play XM songs yet: playing and --rows say so and fail
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{file.path()},
-          {"--rows", file.path()},
-          {file.path(), "--render", "/nonexistent/out.wav"}}) {
-        ProgramRun refused = runGf1play(args);
-        EXPECT_EQ(refused.status, 1);
-        EXPECT_NE(refused.err.find("XM songs are not played yet"), std::string::npos);
-    }
+    // XM songs play: --rows follows them to their end
+    ProgramRun rows = runGf1play({"--rows", file.path()});
+    EXPECT_EQ(rows.status, 0) << rows.err;
+    EXPECT_NE(rows.out.find("\nend "), std::string::npos) << rows.out;
 }
 
 TEST(CommandLine, InfoOnEveryXmCorpusFile) {

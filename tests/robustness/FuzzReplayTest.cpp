@@ -88,6 +88,7 @@ TEST(FuzzReplay, XmSeedsLoadAndKeepTheModel) {
         SCOPED_TRACE(seed.name);
         EXPECT_EQ(loadXmBytes(seed.bytes).result, SND_OK);
         replay(fuzzXmLoader, seed.bytes);
+        replay(fuzzDevicePlay, seed.bytes);
     }
     for (const std::string& path : xmCorpusFiles()) {
         SCOPED_TRACE(path);
@@ -96,6 +97,7 @@ TEST(FuzzReplay, XmSeedsLoadAndKeepTheModel) {
         const std::vector<uint8_t> shortened = xmWithShortSamples(bytes, CORPUS_SEED_SAMPLE_BYTES);
         EXPECT_EQ(loadXmBytes(shortened).result, SND_OK);
         replay(fuzzXmLoader, shortened);
+        replay(fuzzDevicePlay, shortened);
     }
 }
 

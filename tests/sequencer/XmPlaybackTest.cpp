@@ -1,0 +1,388 @@
+// XM notes, instruments, envelopes and effects tick by tick, with FastTracker 2's semantics.
+#include "sequencer/xm/XmPlayback.h"
+#include "SequencerHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace gf1::test {
+namespace {
+
+using Ticks = std::vector<int>;
+constexpr int C4 = 49; // the file's 1-based note numbers: C-0 is 1
+constexpr int KEY_OFF = 97;
+
+XmInstrumentData plainInstrument(int volume = 64, int pan = 128) {
+    XmInstrumentData instrument;
+    XmSampleData sample;
+    sample.values = std::vector<int>(64, 10);
+    sample.volume = volume;
+    sample.pan = pan;
+    instrument.samples.push_back(sample);
+    return instrument;
+}
+
+XmWriter oneChannel(bool linear = true, int speed = 6) {
+    XmWriter writer(1);
+    writer.flags(linear ? 1 : 0).tempo(speed, 125).instrument(1, plainInstrument());
+    return writer;
+}
+
+XmCellData note(int n, int effect = 0, int param = 0, int volume = 0) {
+    return {n, 1, volume, effect, param};
+}
+XmCellData effect(int effect, int param, int volume = 0) {
+    return {0, 0, volume, effect, param};
+}
+
+// Plays the fixture up to the tick before its first row.
+struct XmPlaying : Playing {
+    explicit XmPlaying(const XmWriter& writer, int speed = 6) : Playing(loadXm(writer)) {
+        tick(speed - 1);
+    }
+};
+
+Ticks record(Playing& song, int ticks, int (*probe)()) {
+    return song.record(ticks, [probe] { return probe(); });
+}
+int outVolume() {
+    return player.channels[0].outVolume;
+}
+int volume() {
+    return player.channels[0].volume;
+}
+int period() {
+    return player.channels[0].period;
+}
+int hertz() {
+    return int(player.channels[0].outFrequency);
+}
+int pan() {
+    return player.channels[0].pan;
+}
+
+// Worked values: linear period 7680 - note x 64 - finetune / 2 and 8363 x 2^((4608 - P) / 768)
+// Hz; Amiga period 1712 at C-4, 8363 x 1712 / P Hz.
+TEST(XmPitch, NotesInBothTables) {
+    struct Case {
+        const char* name;
+        bool linear;
+        int note, relative, finetune;
+        int period;
+        int hertz;
+    } cases[] = {
+        {"C-4 linear", true, C4, 0, 0, 4608, 8363},
+        {"C-5 linear", true, C4 + 12, 0, 0, 3840, 16726},
+        {"A-4 linear", true, C4 + 9, 0, 0, 4032, 14065},
+        {"C-4 finetune +64", true, C4, 0, 64, 4576, 8608},
+        {"C-4 finetune -128", true, C4, 0, -128, 4672, 7894},
+        {"C-5 relative -12", true, C4 + 12, -12, 0, 4608, 8363},
+        {"C-3 linear", true, C4 - 12, 0, 0, 5376, 4182},
+        {"C-4 Amiga", false, C4, 0, 0, 1712, 8363},
+        {"C-5 Amiga", false, C4 + 12, 0, 0, 856, 16726},
+        {"C-3 Amiga", false, C4 - 12, 0, 0, 3424, 4182},
+        {"A-4 Amiga", false, C4 + 9, 0, 0, 1018, 14064},
+        {"C-4 Amiga relative +12", false, C4, 12, 0, 856, 16726},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmInstrumentData instrument = plainInstrument();
+        instrument.samples[0].relativeNote = c.relative;
+        instrument.samples[0].finetune = c.finetune;
+        XmWriter writer(1);
+        writer.flags(c.linear ? 1 : 0).instrument(1, instrument).cell(0, 0, 0, note(c.note));
+        XmPlaying song(writer);
+        song.tick();
+        EXPECT_EQ(song.channel(0).period, c.period);
+        EXPECT_EQ(song.channel(0).outFrequency, uint32_t(c.hertz));
+        EXPECT_EQ(song.channel(0).trigger, 1);
+        EXPECT_EQ(player.pitchInHertz, 1);
+    }
+}
+
+// The instrument's note map picks the sample; each sample brings its volume, pan and tuning.
+TEST(XmInstruments, NoteMapVolumeAndPan) {
+    XmInstrumentData instrument = plainInstrument(40, 0);
+    XmSampleData high;
+    high.values = std::vector<int>(32, 5);
+    high.volume = 20;
+    high.pan = 255;
+    high.relativeNote = 12;
+    instrument.samples.push_back(high);
+    for (int n = C4 - 1; n < 96; ++n)
+        instrument.noteSample[size_t(n)] = 1; // C-4 and up: the second sample
+    XmWriter writer(1);
+    writer.instrument(1, instrument);
+    writer.cell(0, 0, 0, note(C4 - 1)).cell(0, 1, 0, note(C4)).cell(0, 2, 0, note(C4, 0, 0, 0x30));
+    XmPlaying song(writer);
+    song.tick();
+    EXPECT_EQ(song.channel(0).sample, 0);
+    EXPECT_EQ(volume(), 40);
+    EXPECT_EQ(pan(), 0);
+    song.tick(6);
+    EXPECT_EQ(song.channel(0).sample, 1);
+    EXPECT_EQ(volume(), 20);
+    EXPECT_EQ(pan(), 15);
+    EXPECT_EQ(period(), 4608 - 12 * 64); // its relative note
+    song.tick(6);
+    EXPECT_EQ(volume(), 0x20); // the volume column over the sample's volume
+}
+
+// A note without an instrument keeps the volume; an instrument past the count cuts the note.
+TEST(XmInstruments, NoteAloneAndInvalidInstrument) {
+    XmWriter writer = oneChannel();
+    writer.cell(0, 0, 0, note(C4, 0xC, 0x10)).cell(0, 1, 0, {C4 + 2, 0, 0, 0, 0});
+    writer.cell(0, 2, 0, {C4, 9, 0, 0, 0});
+    XmPlaying song(writer);
+    song.tick();
+    EXPECT_EQ(volume(), 0x10);
+    song.tick(6);
+    EXPECT_EQ(volume(), 0x10);
+    EXPECT_EQ(song.channel(0).trigger, 1);
+    song.channel(0).trigger = 0;
+    song.tick(6);
+    EXPECT_EQ(volume(), 0);
+    EXPECT_EQ(song.channel(0).trigger, 0);
+}
+
+// Without a volume envelope a key off ends the note; with one, the envelope goes past its
+// sustain point and the fadeout runs.
+TEST(XmEnvelopes, KeyOffFadeoutAndSustain) {
+    XmWriter plain = oneChannel();
+    plain.cell(0, 0, 0, note(C4)).cell(0, 1, 0, {KEY_OFF, 0, 0, 0, 0});
+    XmPlaying cut(plain);
+    EXPECT_EQ(record(cut, 7, outVolume), (Ticks{64, 64, 64, 64, 64, 64, 0}));
+
+    XmInstrumentData instrument = plainInstrument();
+    instrument.volume = {.points = {{0, 64}, {2, 32}, {4, 16}}, .sustain = 1, .flags = 3};
+    instrument.fadeout = 0xFFF; // the most a file holds
+    XmWriter writer(1);
+    writer.tempo(4, 125).instrument(1, instrument);
+    writer.cell(0, 0, 0, note(C4)).cell(0, 1, 0, {KEY_OFF, 0, 0, 0, 0});
+    XmPlaying song(writer, 4);
+    // Envelope 64, 48, then held at 32; after the key off it goes on to 16 while the fade
+    // volume loses 4095 of 65536 each tick.
+    EXPECT_EQ(record(song, 8, outVolume), (Ticks{64, 48, 32, 32, 30, 21, 13, 12}));
+}
+
+TEST(XmEnvelopes, PanningEnvelopeAroundThePan) {
+    XmInstrumentData instrument = plainInstrument(64, 128);
+    instrument.panning = {.points = {{0, 0}, {2, 64}}, .flags = 1};
+    XmWriter writer(1);
+    writer.instrument(1, instrument).cell(0, 0, 0, note(C4));
+    XmPlaying song(writer);
+    EXPECT_EQ(record(song, 4, pan), (Ticks{0, 8, 15, 15}));
+}
+
+// Per-effect tables at speed 6: what the channel holds after each tick of the row.
+TEST(XmEffects, VolumeByTick) {
+    struct Case {
+        const char* name;
+        XmCellData cell;
+        Ticks volumes;
+    } cases[] = {
+        {"A04", note(C4, 0xA, 0x04), {64, 60, 56, 52, 48, 44}},
+        {"A20 from 32", note(C4, 0xA, 0x20, 0x30), {32, 34, 36, 38, 40, 42}},
+        {"C20", note(C4, 0xC, 0x20), {32, 32, 32, 32, 32, 32}},
+        {"EA3 from 16", note(C4, 0xE, 0xA3, 0x20), {19, 19, 19, 19, 19, 19}},
+        {"EB3", note(C4, 0xE, 0xB3), {61, 61, 61, 61, 61, 61}},
+        {"EC2", note(C4, 0xE, 0xC2), {64, 64, 0, 0, 0, 0}},
+        {"volume column slide down 6x", note(C4, 0, 0, 0x62), {64, 62, 60, 58, 56, 54}},
+        {"volume column fine up 9x from 16", {C4, 1, 0x92, 0, 0}, {66 - 2, 64, 64, 64, 64, 64}},
+        {"volume column fine down 8x", note(C4, 0, 0, 0x84), {60, 60, 60, 60, 60, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmPlaying song(oneChannel().cell(0, 0, 0, c.cell));
+        EXPECT_EQ(record(song, 6, volume), c.volumes);
+    }
+}
+
+TEST(XmEffects, PitchByTick) {
+    struct Case {
+        const char* name;
+        XmCellData cell;
+        Ticks periods;
+    } cases[] = {
+        {"102", note(C4, 0x1, 0x02), {4608, 4600, 4592, 4584, 4576, 4568}},
+        {"203", note(C4, 0x2, 0x03), {4608, 4620, 4632, 4644, 4656, 4668}},
+        {"E12", note(C4, 0xE, 0x12), {4600, 4600, 4600, 4600, 4600, 4600}},
+        {"E23", note(C4, 0xE, 0x23), {4620, 4620, 4620, 4620, 4620, 4620}},
+        {"X13", note(C4, 0x21, 0x13), {4605, 4605, 4605, 4605, 4605, 4605}},
+        {"X22", note(C4, 0x21, 0x22), {4610, 4610, 4610, 4610, 4610, 4610}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmPlaying song(oneChannel().cell(0, 0, 0, c.cell));
+        EXPECT_EQ(record(song, 6, period), c.periods);
+    }
+}
+
+// 3xx slides to the new note without a new start; the memory carries a zero parameter on.
+TEST(XmEffects, TonePortamento) {
+    XmWriter writer = oneChannel();
+    writer.cell(0, 0, 0, note(C4)).cell(0, 1, 0, note(C4 + 1, 0x3, 0x08));
+    writer.cell(0, 2, 0, effect(0x3, 0));
+    XmPlaying song(writer);
+    song.tick();
+    song.channel(0).trigger = 0;
+    song.tick(5);
+    EXPECT_EQ(record(song, 6, period), (Ticks{4608, 4576, 4544, 4544, 4544, 4544}));
+    EXPECT_EQ(song.channel(0).trigger, 0);
+}
+
+TEST(XmEffects, ArpeggioAndVibratoLeaveThePeriod) {
+    XmPlaying arpeggio(oneChannel().cell(0, 0, 0, note(C4, 0x0, 0xC7)));
+    EXPECT_EQ(record(arpeggio, 3, hertz), (Ticks{8363, 12530, 16726}));
+    XmPlaying vibrato(oneChannel().cell(0, 0, 0, note(C4, 0x4, 0x88)));
+    // Depth 8 on the sine: 255 x 8 / 32 units at the top, back to the note without vibrato.
+    EXPECT_EQ(vibrato.record(6, [] { return int(player.channels[0].outPeriod); }),
+              (Ticks{4608, 4608, 4653, 4671, 4653, 4608}));
+    EXPECT_EQ(vibrato.channel(0).period, 4608);
+}
+
+TEST(XmEffects, PanAndGlobalVolume) {
+    XmPlaying pan8(oneChannel().cell(0, 0, 0, note(C4, 0x8, 0xFF)));
+    EXPECT_EQ(record(pan8, 1, pan), (Ticks{15}));
+    XmPlaying panColumn(oneChannel().cell(0, 0, 0, note(C4, 0, 0, 0xC4)));
+    EXPECT_EQ(record(panColumn, 1, pan), (Ticks{4}));
+    XmPlaying global(oneChannel().cell(0, 0, 0, note(C4, 0x10, 0x20)));
+    EXPECT_EQ(record(global, 2, outVolume), (Ticks{32, 32}));
+    XmPlaying slide(oneChannel().cell(0, 0, 0, note(C4, 0x11, 0x08)));
+    EXPECT_EQ(record(slide, 3, [] { return int(player.globalVolume); }), (Ticks{64, 56, 48}));
+}
+
+TEST(XmEffects, RetriggersAndDelays) {
+    struct Case {
+        const char* name;
+        XmCellData cell;
+        Ticks triggers;
+    } cases[] = {
+        {"E92", note(C4, 0xE, 0x92), {1, 0, 1, 0, 1, 0}},
+        {"ED3", note(C4, 0xE, 0xD3), {0, 0, 0, 1, 0, 0}},
+        {"R03", note(C4, 0x1B, 0x03), {1, 0, 0, 1, 0, 0}},
+        {"K02 then nothing", note(C4, 0x14, 0x02), {1, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmPlaying song(oneChannel().cell(0, 0, 0, c.cell));
+        EXPECT_EQ(song.recordTriggers(0, 6), c.triggers);
+    }
+}
+
+TEST(XmEffects, GlissandoSoundsInSemitones) {
+    XmWriter writer = oneChannel();
+    writer.cell(0, 0, 0, note(C4, 0xE, 0x31)).cell(0, 1, 0, note(C4 + 2, 0x3, 0x08));
+    XmPlaying song(writer);
+    song.tick(6);
+    EXPECT_EQ(song.record(6, [] { return int(player.channels[0].outPeriod); }),
+              (Ticks{4608, 4608, 4544, 4544, 4480, 4480}));
+    EXPECT_EQ(period(), 4480);
+}
+
+// More per-tick tables: pan slide, tremor, finetune, the combined slides, Amiga slides.
+TEST(XmEffects, MoreByTick) {
+    struct Case {
+        const char* name;
+        bool linear;
+        XmCellData cell;
+        int (*probe)();
+        Ticks values;
+    } cases[] = {
+        {"P40 pan slide right", true, note(C4, 0x19, 0x40), pan, {8, 8, 8, 8, 9, 9}},
+        {"P0F pan slide left", true, note(C4, 0x19, 0x0F), pan, {8, 7, 6, 5, 4, 3}},
+        {"T11 tremor", true, note(C4, 0x1D, 0x11), outVolume, {64, 64, 0, 0, 64, 64}},
+        {"E5F finetune", true, note(C4, 0xE, 0x5F), hertz, {8363, 8363, 8363, 8363, 8363, 8363}},
+        {"502 porta and slide, no target",
+         true,
+         note(C4, 0x5, 0x02),
+         volume,
+         {64, 62, 60, 58, 56, 54}},
+        {"610 vibrato and slide up",
+         true,
+         note(C4, 0x6, 0x10, 0x20),
+         volume,
+         {16, 17, 18, 19, 20, 21}},
+        {"101 in Amiga mode",
+         false,
+         note(C4, 0x1, 0x01),
+         period,
+         {1712, 1708, 1704, 1700, 1696, 1692}},
+        {"volume column tone porta speed",
+         true,
+         note(C4, 0, 0, 0xF2),
+         [] { return int(player.channels[0].portaSpeed); },
+         {0x20, 0x20, 0x20, 0x20, 0x20, 0x20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmPlaying song(oneChannel(c.linear).cell(0, 0, 0, c.cell));
+        EXPECT_EQ(record(song, 6, c.probe), c.values);
+    }
+}
+
+// Lxx moves the envelope; Kxx lets the key go at its tick.
+TEST(XmEnvelopes, SetPositionAndKeyOffByTick) {
+    XmInstrumentData instrument = plainInstrument();
+    instrument.volume = {.points = {{0, 64}, {8, 0}}, .flags = 1};
+    instrument.fadeout = 0xFFF;
+    XmWriter writer(1);
+    writer.instrument(1, instrument).cell(0, 0, 0, note(C4, 0x15, 0x04));
+    XmPlaying set(writer);
+    EXPECT_EQ(record(set, 3, outVolume), (Ticks{32, 24, 16}));
+
+    XmWriter keyed(1);
+    keyed.instrument(1, instrument).cell(0, 0, 0, note(C4, 0x14, 0x02));
+    XmPlaying key(keyed);
+    key.tick(3);
+    EXPECT_EQ(key.record(1, [] { return int(xm::extra(player.channels[0]).keyOn); }), (Ticks{0}));
+    EXPECT_LT(xm::extra(player.channels[0]).fadeVolume, xm::FADE_FULL);
+}
+
+// The instrument's vibrato moves the output around the note, the note's period stays.
+TEST(XmEnvelopes, AutoVibrato) {
+    XmInstrumentData instrument = plainInstrument();
+    instrument.vibratoDepth = 15;
+    instrument.vibratoRate = 32;
+    XmWriter writer(1);
+    writer.instrument(1, instrument).cell(0, 0, 0, note(C4));
+    XmPlaying song(writer);
+    const Ticks out = song.record(4, [] { return int(player.channels[0].outPeriod); });
+    EXPECT_EQ(out[0], 4608);
+    EXPECT_NE(out[1], 4608);
+    EXPECT_EQ(period(), 4608);
+}
+
+// Patterns of their own length, B, D (decimal) and E6x, and the restart position.
+TEST(XmFlow, RowsOfEachPattern) {
+    XmWriter writer = oneChannel();
+    writer.orders({0, 1}).restart(1).pattern(0, 3).pattern(1, 2);
+    XmPlaying song(writer);
+    song.tick();
+    EXPECT_EQ(song.readRows(6),
+              (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 0}, {1, 1}}));
+}
+
+TEST(XmFlow, JumpBreakAndLoop) {
+    XmWriter writer = oneChannel();
+    writer.orders({0, 1, 2}).pattern(0, 4).pattern(1, 200).pattern(2, 4);
+    writer.cell(0, 1, 0, effect(0xD, 0x12)); // break to row 12 of the next order
+    writer.cell(1, 12, 0, effect(0xE, 0x60)).cell(1, 13, 0, effect(0xE, 0x62));
+    writer.cell(1, 14, 0, effect(0xB, 0x02));
+    XmPlaying song(writer);
+    song.tick();
+    using Rows = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(song.readRows(1), (Rows{{0, 1}}));
+    EXPECT_EQ(song.readRows(8),
+              (Rows{{1, 12}, {1, 13}, {1, 12}, {1, 13}, {1, 12}, {1, 13}, {1, 14}, {2, 0}}));
+}
+
+TEST(XmFlow, SpeedAndTempo) {
+    XmPlaying song(oneChannel().cell(0, 0, 0, effect(0xF, 0x03)).cell(0, 1, 0, effect(0xF, 0x90)));
+    song.tick();
+    EXPECT_EQ(player.speed, 3);
+    song.tick(3);
+    EXPECT_EQ(player.tempo, 0x90);
+}
+
+} // namespace
+} // namespace gf1::test
