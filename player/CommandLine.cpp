@@ -16,8 +16,8 @@ namespace gf1 {
 namespace {
 
 constexpr const char* DESCRIPTION =
-    "gf1play: plays MOD and DSM modules through a Gravis UltraSound driver,\nhere on a software "
-    "GF1 card";
+    "gf1play: plays MOD, DSM, S3M and XM modules through a Gravis UltraSound driver,\nhere on a "
+    "software GF1 card";
 
 constexpr const char* HELP_FOOTER = R"(Keys while playing:
   Esc, q          quit
@@ -214,9 +214,10 @@ void describe(CLI::App& app, Options& options, RawValues& raw) {
     app.formatter(std::make_shared<WrappingFormatter>());
     app.get_formatter()->label("OPTIONS", "OPTION");
 
-    app.add_option("FILE", options.files,
-                   "the modules, played in turn (a name ending in mod or dsm chooses the format; "
-                   "any other is known by its content)")
+    app.add_option(
+           "FILE", options.files,
+           "the modules, played in turn (a name ending in mod, dsm, s3m, stk or .xm chooses the "
+           "format; any other is known by its content)")
         ->option_text("...");
     app.add_flag("--info", options.info,
                  "print a summary of each module (title, samples, duration) instead of playing");

@@ -58,7 +58,8 @@ std::string loadCause(const FileFacts& facts, SongKind kind, SoundError code,
     if (failure.systemError != 0) return systemCause(failure.systemError);
     if (facts.bytes == 0) return "an empty file";
     if (kind == SongKind::None)
-        return "not a MOD or DSM file (no MOD tag at byte 1080, no DSM mark \"DSm\" at byte 0)";
+        return "not a module of a known format (no MOD tag at byte 1080, no DSM mark \"DSm\" at "
+               "byte 0, no S3M or XM signature, not a 15-sample MOD)";
     if (failure.refusal != nullptr) return std::string("not a MOD or DSM file: ") + failure.refusal;
     if (failure.part != LoadPart::None) {
         std::string where = failure.endByte >= 0

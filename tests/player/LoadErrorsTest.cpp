@@ -81,7 +81,8 @@ TEST(LoadErrors, EachCauseOnStandardErrorBesideTheTableMessage) {
              ", in the data of sample 3"},
         // No known ending and no known content: nothing on standard output, as before.
         {"text", text, ".txt", "",
-         "not a MOD or DSM file (no MOD tag at byte 1080, no DSM mark \"DSm\" at byte 0)"},
+         "not a module of a known format (no MOD tag at byte 1080, no DSM mark \"DSm\" at byte 0, "
+         "no S3M or XM signature, not a 15-sample MOD)"},
     };
     for (const Case& c : cases) {
         TempFile file(c.bytes, c.suffix);
