@@ -211,6 +211,11 @@ void breakdown() {
             mutex.unlock();
         }
     });
+    // The bracket's own form: a try first, so that a thread about to block counts itself.
+    const double tryLockOnly = nsPerAccess([&] {
+        for (uint32_t at = 0; at < BREAKDOWN_BYTES; ++at)
+            if (mutex.try_lock()) mutex.unlock();
+    });
     // Contended: an audio thread renders 256-frame chunks flat out meanwhile (14 voices).
     std::atomic<bool> stop{false};
     std::thread audio([&] {
@@ -240,6 +245,7 @@ void breakdown() {
     std::printf("  an access outside any bracket (locks each)     %6.2f\n", unbracketed);
     std::printf("  driver dramPoke beside a render thread         %6.2f\n", contended);
     std::printf("  one std::mutex lock and unlock, per byte       %6.2f\n", lockOnly);
+    std::printf("  one std::mutex try_lock and unlock, per byte   %6.2f\n", tryLockOnly);
 }
 
 std::string largestModule(const fs::path& directory) {
