@@ -376,6 +376,29 @@ TEST(XmFlow, JumpBreakAndLoop) {
               (Rows{{1, 12}, {1, 13}, {1, 12}, {1, 13}, {1, 12}, {1, 13}, {1, 14}, {2, 0}}));
 }
 
+// FT2 starts the pattern after an E60 on row R at row R too, unless a B or D came after it.
+TEST(XmFlow, LoopStartCarriesIntoTheNextPattern) {
+    using Rows = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        int breakRow; // the row of pattern 0 with a D00 after the E60 on row 1; -1 none
+        Rows rows;
+    } cases[] = {
+        {"no break", -1, {{0, 1}, {0, 2}, {0, 3}, {1, 1}, {1, 2}, {1, 3}, {2, 0}}},
+        {"break after it", 2, {{0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmWriter writer = oneChannel();
+        writer.orders({0, 1, 2}).pattern(0, 4).pattern(1, 4).pattern(2, 4);
+        writer.cell(0, 1, 0, effect(0xE, 0x60));
+        if (c.breakRow >= 0) writer.cell(0, c.breakRow, 0, effect(0xD, 0x00));
+        XmPlaying song(writer);
+        song.tick();
+        EXPECT_EQ(song.readRows(int(c.rows.size())), c.rows);
+    }
+}
+
 TEST(XmFlow, SpeedAndTempo) {
     XmPlaying song(oneChannel().cell(0, 0, 0, effect(0xF, 0x03)).cell(0, 1, 0, effect(0xF, 0x90)));
     song.tick();
