@@ -399,6 +399,27 @@ TEST(XmFlow, LoopStartCarriesIntoTheNextPattern) {
     }
 }
 
+// EE2 holds the row for two more rows' worth of ticks; FT2 does not repeat the row's other
+// effects meanwhile, so the EB1 beside it lowers the volume once.
+TEST(XmFlow, PatternDelayActsOnceOnTheRowsEffects) {
+    XmWriter writer(2);
+    writer.tempo(3, 125).instrument(1, plainInstrument());
+    writer.cell(0, 0, 0, note(C4, 0xE, 0xB1)).cell(0, 0, 1, effect(0xE, 0xE2));
+    XmPlaying song(writer, 3);
+    const Ticks rows = song.record(12, [] { return int(player.lastRead.count); });
+    EXPECT_EQ(rows, (Ticks{1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2}));
+    EXPECT_EQ(volume(), 63);
+}
+
+// F00 leaves speed and tempo as they were.
+TEST(XmFlow, ZeroSpeedIsIgnored) {
+    XmPlaying song(oneChannel().cell(0, 0, 0, effect(0xF, 0x00)));
+    song.tick();
+    EXPECT_EQ(player.speed, 6);
+    EXPECT_EQ(player.tempo, 125);
+    EXPECT_EQ(song.readRows(2), (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}}));
+}
+
 TEST(XmFlow, SpeedAndTempo) {
     XmPlaying song(oneChannel().cell(0, 0, 0, effect(0xF, 0x03)).cell(0, 1, 0, effect(0xF, 0x90)));
     song.tick();
