@@ -233,6 +233,8 @@ Measurement measureMikmod(const std::string& path, double seconds) {
     const auto start = Clock::now();
     MikMod_RegisterDriver(&drv_nos); // no device: the software mixer is pulled directly
     MikMod_RegisterLoader(&load_mod);
+    MikMod_RegisterLoader(&load_s3m);
+    MikMod_RegisterLoader(&load_xm);
     md_mixfreq = RATE_HZ;
     md_mode = DMODE_16BITS | DMODE_STEREO | DMODE_SOFT_MUSIC | DMODE_INTERP;
     if (MikMod_Init(const_cast<char*>("")) != 0) return failed(m, "MikMod_Init failed");
@@ -584,7 +586,7 @@ void wholeProcess(const std::vector<std::filesystem::path>& paths, double second
 void usage() {
     std::fprintf(stderr,
                  "usage: compare [--repeat N] [--seconds S] [--only PLAYER] "
-                 "[--in-process | --whole-process] [FILE.mod | DIRECTORY]...\n"
+                 "[--in-process | --whole-process] [MODULE | DIRECTORY]...\n"
                  "  Renders each module S seconds (default 60) with every player (or only one, "
                  "for a\n  profiler), N times (default 7), and prints the best figures, in "
                  "process and as whole\n  programs (or only one of the two). Default: the test "
@@ -627,7 +629,8 @@ int main(int argc, char** argv) {
             inputs.push_back(arg);
         }
     }
-    if (inputs.empty()) inputs.push_back(GF1PLAY_CORPUS);
+    if (inputs.empty()) // the S3M and XM files lie beside the MOD corpus
+        inputs = {GF1PLAY_CORPUS, GF1PLAY_CORPUS "/../s3m", GF1PLAY_CORPUS "/../xm"};
 
     namespace fs = std::filesystem;
     std::vector<fs::path> paths;
@@ -635,7 +638,8 @@ int main(int argc, char** argv) {
         std::error_code error;
         if (fs::is_directory(input, error)) {
             for (const fs::directory_entry& entry : fs::directory_iterator(input, error))
-                if (entry.path().extension() == ".mod" || entry.path().extension() == ".s3m")
+                if (const fs::path ext = entry.path().extension();
+                    ext == ".mod" || ext == ".s3m" || ext == ".xm")
                     paths.push_back(entry.path());
         } else {
             paths.emplace_back(input);
@@ -643,7 +647,7 @@ int main(int argc, char** argv) {
     }
     std::sort(paths.begin(), paths.end());
     if (paths.empty()) {
-        std::fprintf(stderr, "compare: no .mod or .s3m files in the given paths\n");
+        std::fprintf(stderr, "compare: no .mod, .s3m or .xm files in the given paths\n");
         return 1;
     }
 

@@ -46,8 +46,12 @@ Flow peer(const std::string& path) {
                                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (module == nullptr) return flow;
     flow.seconds = openmpt_module_get_duration_seconds(module);
-    constexpr int rate = 44100, step = 44;
+    constexpr int rate = 44100;
+    constexpr size_t step = 44;
     std::vector<float> buffer(step);
+    // A short read is the song's end; the peer then already reports the row it would loop to,
+    // which the song does not visit again. Without this it would fade out there instead.
+    openmpt_module_ctl_set_text(module, "play.at_end", "stop");
     Row last{-1, -1};
     int lastOrder = -1;
     for (int guard = 0; guard < 3600 * 1000; ++guard) {
@@ -57,7 +61,7 @@ Flow peer(const std::string& path) {
         if (now != last || order != lastOrder) flow.rows.push_back(now);
         last = now;
         lastOrder = order;
-        if (openmpt_module_read_float_mono(module, rate, step, buffer.data()) == 0) break;
+        if (openmpt_module_read_float_mono(module, rate, step, buffer.data()) < step) break;
     }
     openmpt_module_destroy(module);
     flow.ok = true;

@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
 #elif defined(GF1_PEER_MIKMOD)
     MikMod_RegisterDriver(&drv_nos); // no device: the software mixer is pulled directly
     MikMod_RegisterLoader(&load_mod);
+    MikMod_RegisterLoader(&load_s3m);
+    MikMod_RegisterLoader(&load_xm);
     md_mixfreq = RATE_HZ;
     md_mode = DMODE_16BITS | DMODE_STEREO | DMODE_SOFT_MUSIC | DMODE_INTERP;
     if (MikMod_Init(const_cast<char*>("")) == 0) {

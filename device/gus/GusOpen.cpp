@@ -108,7 +108,9 @@ SoundError GusDevice::prepareSong(Song& song, int32_t extraVoices) {
     for (int32_t i = 0; i < song.sampleCount; ++i) {
         Sample& sample = song.samples[i];
         if (sample.length == 0) continue;
-        if (SoundError result = uploadSample(sample); result != SND_OK) return result;
+        SoundError result = uploadSample(sample);
+        if (result == SND_ERR_NO_DRAM && narrowsWideSamples(song)) result = uploadNarrowed(sample);
+        if (result != SND_OK) return result;
     }
     return SND_OK;
 }

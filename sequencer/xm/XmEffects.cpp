@@ -284,6 +284,7 @@ void rowEffect(Channel& channel) {
         case 0x6:
             if (lo == 0) {
                 x.loopRow = player.row;
+                state.nextPatternRow = player.row;
             } else if (x.loopLeft == 0) {
                 x.loopLeft = lo;
                 state.loopTo = x.loopRow;

@@ -53,6 +53,9 @@ struct XmState {
     XmChannel channels[32];
     // What the row's flow commands asked for; the row reader applies it after the last channel.
     int32_t jumpTo, breakTo, loopTo;
+    // The row the next pattern starts at when this one runs out: FT2 leaves an E60's row there
+    // until a B or D takes its place.
+    int32_t nextPatternRow;
 };
 extern XmState state;
 

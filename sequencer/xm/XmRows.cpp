@@ -46,7 +46,8 @@ void readRow(Player& p) {
     int32_t nextPosition = p.position;
     if (nextPosition < 0 || nextPosition >= p.songLength) nextPosition = 0;
     if (nextRow >= rowsAt(nextPosition) || nextRow < 0) {
-        nextRow = 0;
+        nextRow = state.nextPatternRow;
+        state.nextPatternRow = 0;
         ++nextPosition;
     }
     // Past the last order the song goes on at its restart position.
@@ -68,6 +69,7 @@ void readRow(Player& p) {
         looping = std::max(looping, state.channels[i].loopLeft);
     p.loopCount = looping;
 
+    if (state.jumpTo >= 0 || state.breakTo >= 0) state.nextPatternRow = 0;
     if (state.loopTo >= 0) {
         p.row = state.loopTo; // the loop wins over a jump or break on the same row
     } else if (state.jumpTo >= 0 || state.breakTo >= 0) {

@@ -13,15 +13,17 @@ namespace gf1::test {
 namespace {
 
 constexpr uint32_t CARD_BYTES = 1024 * 1024;
-constexpr uint32_t BANK_BYTES = 256 * 1024; // a 16-bit voice stays within one bank
+constexpr uint32_t BANK_BYTES = 256 * 1024; // no voice leaves its bank
 
-// Whether the song's samples cannot go on the largest card at all.
+// Whether the song's samples cannot go on the largest card at all, even with its 16-bit samples
+// uploaded as 8-bit, as the driver does when they find no room.
 bool tooLargeForTheCard(const Song& song) {
     uint64_t total = 0;
     for (int k = 0; k < song.sampleCount; ++k) {
         const Sample& s = song.samples[k];
-        total += s.length;
-        if ((s.flags & SAMPLE_16BIT) != 0 && s.length > BANK_BYTES) return true;
+        const uint32_t bytes = (s.flags & SAMPLE_16BIT) != 0 ? s.length / 2 : s.length;
+        if (bytes > BANK_BYTES) return true;
+        total += bytes;
     }
     return total > CARD_BYTES;
 }
@@ -61,7 +63,7 @@ TEST(XmRender, EveryCorpusFileSoundsTheSameTwice) {
         }
     }
     std::filesystem::remove(out);
-    EXPECT_GE(rendered, 20);
+    EXPECT_GE(rendered, 26); // all but the file with a 2.3 MB sample
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <functional>
 #include <numbers>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 namespace gf1::test {
 namespace {
@@ -180,6 +182,118 @@ TEST(CardMemoryPressure, NextSongWithoutFreeingTheFailedOne) {
     FuzzCard card(c.memoryKb);
     expectStoppedAtTheFullCard(card, c, *big.song);
     expectCleanSecondSong(card, c.memoryKb);
+}
+
+// A 16-bit XM sample of `frames` frames whose high bytes count 0, 3, 6, ... and whose low bytes
+// are never 0, looped over its second half, played at once.
+std::vector<uint8_t> xmWithSamples(const std::vector<std::pair<int, bool>>& framesAndWidth) {
+    XmWriter xm(framesAndWidth.size() > 1 ? 2 : 1);
+    xm.orders({0});
+    for (size_t k = 0; k < framesAndWidth.size(); ++k) {
+        const auto [frames, wide] = framesAndWidth[k];
+        XmSampleData sample;
+        sample.sixteenBit = wide;
+        for (int i = 0; i < frames; ++i)
+            sample.values.push_back(wide ? int(int8_t(uint8_t(i * 3))) * 256 + 0x55 : 20);
+        const int frameBytes = wide ? 2 : 1;
+        sample.loopStartBytes = frames / 2 * frameBytes;
+        sample.loopLengthBytes = frames / 2 * frameBytes;
+        sample.loopKind = 1;
+        XmInstrumentData instrument;
+        instrument.samples.push_back(sample);
+        xm.instrument(int(k) + 1, instrument);
+        xm.cell(0, 0, int(k), {49, int(k) + 1, 0, 0, 0});
+    }
+    return xm.bytes();
+}
+
+// S3M and XM samples that a 16-bit voice can't take, because no bank holds them or because the
+// card is full, go up as 8-bit; MOD and DSM songs and 8-bit samples fail as before.
+TEST(CardMemoryPressure, WideSamplesWithoutRoomGoUpAsEightBit) {
+    struct Case {
+        const char* name;
+        uint32_t memoryKb;
+        std::function<Loaded()> load;
+        SoundError prepared;
+        std::vector<bool> narrowed; // per sample
+    } narrowing[] = {
+        {"xm16 above a bank",
+         1024,
+         [] {
+             return loadXmBytes(xmWithSamples({{150000, true}}));
+         },
+         SND_OK,
+         {true}},
+        {"xm16 second on a full 256k card",
+         256,
+         [] {
+             return loadXmBytes(xmWithSamples({{75000, true}, {75000, true}}));
+         },
+         SND_OK,
+         {false, true}},
+        {"xm8 above a bank",
+         1024,
+         [] {
+             return loadXmBytes(xmWithSamples({{300000, false}}));
+         },
+         SND_ERR_NO_DRAM,
+         {false}},
+        {"xm16 above the card even as 8-bit",
+         256,
+         [] {
+             return loadXmBytes(xmWithSamples({{150000, true}, {150000, true}}));
+         },
+         SND_ERR_NO_DRAM,
+         {true, false}},
+        {"dsm16 on a full 512k card", 512,
+         [] { return loadDsmBytes(dsmWith16BitSamples(9, 65000)); }, SND_ERR_NO_DRAM,
+         std::vector<bool>(9, false)},
+    };
+    for (const Case& c : narrowing) {
+        SCOPED_TRACE(c.name);
+        Loaded loaded = c.load();
+        ASSERT_EQ(loaded.result, SND_OK);
+        Song& song = *loaded.song;
+        std::vector<Sample> before;
+        for (int k = 0; k < song.sampleCount; ++k) {
+            before.emplace_back();
+            before.back().flags = song.samples[k].flags;
+            before.back().length = song.samples[k].length;
+            before.back().loopStart = song.samples[k].loopStart;
+            before.back().loopLength = song.samples[k].loopLength;
+        }
+        FuzzCard card(c.memoryKb);
+        ASSERT_EQ(card.device.prepareSong(song, 0), c.prepared);
+        for (int k = 0; k < song.sampleCount; ++k) {
+            SCOPED_TRACE("sample " + std::to_string(k + 1));
+            const Sample& s = song.samples[k];
+            const Sample& was = before[size_t(k)];
+            if (!c.narrowed[size_t(k)]) {
+                EXPECT_EQ(s.flags, was.flags);
+                EXPECT_EQ(s.length, was.length);
+                continue;
+            }
+            // Half the bytes: the high byte of each frame, the loop in frames as it was.
+            ASSERT_EQ(s.flags, uint8_t(was.flags & ~SAMPLE_16BIT));
+            ASSERT_EQ(s.length, was.length / 2);
+            EXPECT_EQ(s.loopStart, s.cardAddress + was.loopStart / 2);
+            EXPECT_EQ(s.loopLength, s.cardAddress + (was.loopStart + was.loopLength) / 2);
+            int wrong = 0;
+            for (uint32_t i = 0; i < s.length; ++i)
+                wrong += s.data[i] != uint8_t(i * 3) ||
+                         card.device.dramPeek(s.cardAddress + i) != uint8_t(i * 3);
+            EXPECT_EQ(wrong, 0);
+        }
+        if (c.prepared != SND_OK) continue;
+        std::vector<HeapBlock> blocks;
+        ASSERT_EQ(readFreeList(card.device, c.memoryKb * 1024, blocks), "");
+        EXPECT_EQ(findPlacementFault(song, blocks, c.memoryKb * 1024), "");
+        card.device.startSong(song);
+        EXPECT_GT(rms(render(card, 0.5), 0), 100.0);
+        card.device.stopSong(song);
+        ASSERT_EQ(card.device.freeSong(song), SND_OK);
+        expectFreshHeap(card, c.memoryKb);
+    }
 }
 
 } // namespace

@@ -376,6 +376,50 @@ TEST(XmFlow, JumpBreakAndLoop) {
               (Rows{{1, 12}, {1, 13}, {1, 12}, {1, 13}, {1, 12}, {1, 13}, {1, 14}, {2, 0}}));
 }
 
+// FT2 starts the pattern after an E60 on row R at row R too, unless a B or D came after it.
+TEST(XmFlow, LoopStartCarriesIntoTheNextPattern) {
+    using Rows = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        int breakRow; // the row of pattern 0 with a D00 after the E60 on row 1; -1 none
+        Rows rows;
+    } cases[] = {
+        {"no break", -1, {{0, 1}, {0, 2}, {0, 3}, {1, 1}, {1, 2}, {1, 3}, {2, 0}}},
+        {"break after it", 2, {{0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmWriter writer = oneChannel();
+        writer.orders({0, 1, 2}).pattern(0, 4).pattern(1, 4).pattern(2, 4);
+        writer.cell(0, 1, 0, effect(0xE, 0x60));
+        if (c.breakRow >= 0) writer.cell(0, c.breakRow, 0, effect(0xD, 0x00));
+        XmPlaying song(writer);
+        song.tick();
+        EXPECT_EQ(song.readRows(int(c.rows.size())), c.rows);
+    }
+}
+
+// EE2 holds the row for two more rows' worth of ticks; FT2 does not repeat the row's other
+// effects meanwhile, so the EB1 beside it lowers the volume once.
+TEST(XmFlow, PatternDelayActsOnceOnTheRowsEffects) {
+    XmWriter writer(2);
+    writer.tempo(3, 125).instrument(1, plainInstrument());
+    writer.cell(0, 0, 0, note(C4, 0xE, 0xB1)).cell(0, 0, 1, effect(0xE, 0xE2));
+    XmPlaying song(writer, 3);
+    const Ticks rows = song.record(12, [] { return int(player.lastRead.count); });
+    EXPECT_EQ(rows, (Ticks{1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2}));
+    EXPECT_EQ(volume(), 63);
+}
+
+// F00 leaves speed and tempo as they were.
+TEST(XmFlow, ZeroSpeedIsIgnored) {
+    XmPlaying song(oneChannel().cell(0, 0, 0, effect(0xF, 0x00)));
+    song.tick();
+    EXPECT_EQ(player.speed, 6);
+    EXPECT_EQ(player.tempo, 125);
+    EXPECT_EQ(song.readRows(2), (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}}));
+}
+
 TEST(XmFlow, SpeedAndTempo) {
     XmPlaying song(oneChannel().cell(0, 0, 0, effect(0xF, 0x03)).cell(0, 1, 0, effect(0xF, 0x90)));
     song.tick();
