@@ -1,6 +1,7 @@
 // The numbers behind "Not enough on-board memory" and "Too many voices".
 #include "player/PrepareFailure.h"
 
+#include "device/gus/GusDevice.h"
 #include "player/ErrorReport.h"
 
 #include <algorithm>
@@ -44,9 +45,19 @@ int cardMemoryThatFits(const Song& song) {
         bool fits = true;
         for (int k = 0; k < song.sampleCount && song.samples != nullptr && fits; ++k) {
             if (song.samples[k].length == 0) continue;
-            uint64_t need = granules(uint64_t(song.samples[k].length) + 8);
-            auto bank = std::find_if(left.begin(), left.end(),
-                                     [need](uint64_t free) { return free >= need; });
+            const Sample& sample = song.samples[k];
+            auto firstHolding = [&left](uint64_t need) {
+                return std::find_if(left.begin(), left.end(),
+                                    [need](uint64_t free) { return free >= need; });
+            };
+            uint64_t need = granules(uint64_t(sample.length) + 8);
+            auto bank = firstHolding(need);
+            // The upload retries such a sample as 8-bit, at half its bytes.
+            if (bank == left.end() && (sample.flags & SAMPLE_16BIT) != 0 &&
+                narrowsWideSamples(song)) {
+                need = granules(uint64_t(sample.length / 2) + 8);
+                bank = firstHolding(need);
+            }
             if (bank == left.end())
                 fits = false;
             else
