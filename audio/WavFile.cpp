@@ -5,6 +5,7 @@
 #include "audio/WavHeader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,8 +37,11 @@ WavFile::WavFile(const std::string& path, uint32_t rateHz, uint64_t expectedFram
         error_ = "cannot write " + path + ": " + std::strerror(errno);
         return;
     }
+    struct stat file {};
+    regular_ = ::fstat(fd_, &file) == 0 && S_ISREG(file.st_mode);
     const uint64_t bytes = WAV_HEADER_BYTES + expectedFrames * WAV_FRAME_BYTES;
-    (void)::fallocate(fd_, 0, 0, off_t(bytes)); // only a help: some file systems have none
+    if (regular_)
+        (void)::fallocate(fd_, 0, 0, off_t(bytes)); // a help: not every file system has it
     held_.reserve(HELD_BYTES);
     const auto head = wavHeader(rateHz_, announced_);
     held_.assign(head.begin(), head.end());
@@ -53,7 +57,9 @@ void WavFile::fail(const char* what) {
 
 bool WavFile::putAt(const uint8_t* bytes, size_t count, uint64_t offset) {
     while (count > 0) {
-        ssize_t done = ::pwrite(fd_, bytes, count, off_t(offset));
+        // A named pipe takes the frames in order and cannot seek.
+        ssize_t done =
+            regular_ ? ::pwrite(fd_, bytes, count, off_t(offset)) : ::write(fd_, bytes, count);
         if (done < 0 && errno == EINTR) continue;
         if (done <= 0) {
             fail("write failed");
@@ -100,12 +106,13 @@ bool WavFile::write(const int16_t* interleavedStereo, size_t frames) {
 
 void WavFile::finish() {
     if (fd_ < 0) return;
-    if (flush() && written_ != announced_) {
+    // A pipe's reader has the header already: it counts the frames that were meant to come.
+    if (flush() && regular_ && written_ != announced_) {
         const auto head = wavHeader(rateHz_, written_);
         putAt(head.data(), head.size(), 0);
     }
     // The reserved space past the frames written goes back.
-    if (ok() && ::ftruncate(fd_, off_t(fileEnd_)) != 0) fail("write failed");
+    if (ok() && regular_ && ::ftruncate(fd_, off_t(fileEnd_)) != 0) fail("write failed");
     if (::close(fd_) != 0) fail("closing the file failed");
     fd_ = -1;
 }

@@ -34,6 +34,7 @@ private:
 
     std::string path_;
     int fd_ = -1;
+    bool regular_ = false; // a file that seeks, not a named pipe
     uint32_t rateHz_;
     uint64_t announced_;
     uint64_t written_ = 0; // frames taken, held ones included

@@ -10,10 +10,12 @@
 #include <sndfile.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace gf1::test {
@@ -179,6 +181,39 @@ TEST(WavFileTest, HeaderAndSizeFollowTheFramesWritten) {
     EXPECT_NE(unwritable.error().find("/nonexistent-dir/out.wav"), std::string::npos);
     int16_t frame[2] = {1, 2};
     EXPECT_FALSE(unwritable.write(frame, 1));
+}
+
+// A named pipe ending in .wav gets the frames in order, behind the header that was announced.
+TEST(WavFileTest, NamedPipeTakesTheFramesInOrder) {
+    const std::string path =
+        ::testing::TempDir() + "gf1play-wav-pipe-" + std::to_string(::getpid()) + ".wav";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::vector<uint8_t> got;
+    std::thread reader([&] {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        uint8_t buffer[4096];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            got.insert(got.end(), buffer, buffer + n);
+        if (fd >= 0) ::close(fd);
+    });
+    const std::vector<int16_t> frames = {100, -100, 200, -200, 300, -300};
+    {
+        WavFile sink(path, 22050, 3);
+        EXPECT_TRUE(sink.ok()) << sink.error();
+        EXPECT_TRUE(sink.write(frames.data(), 3));
+        sink.finish();
+        EXPECT_TRUE(sink.ok()) << sink.error();
+    }
+    reader.join();
+    ::unlink(path.c_str());
+    std::vector<uint8_t> expected(WAV_HEADER_BYTES);
+    const auto header = wavHeader(22050, 3);
+    std::copy(header.begin(), header.end(), expected.begin());
+    for (int16_t sample : frames) {
+        expected.push_back(uint8_t(uint16_t(sample)));
+        expected.push_back(uint8_t(uint16_t(sample) >> 8));
+    }
+    EXPECT_EQ(got, expected);
 }
 
 // A WAV stream states its length first; finishing short puts the header right where the
