@@ -4,6 +4,7 @@
 #include "audio/WavHeader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -42,13 +43,17 @@ bool WavStream::put(const void* bytes, size_t count) {
 bool WavStream::write(const int16_t* interleavedStereo, size_t frames) {
     if (!ok() || finished_) return false;
     if (written_ + frames > announced_) frames = size_t(announced_ - written_);
-    bytes_.resize(frames * WAV_FRAME_BYTES);
-    for (size_t i = 0; i < frames * 2; ++i) {
-        const uint16_t s = uint16_t(interleavedStereo[i]);
-        bytes_[2 * i] = uint8_t(s);
-        bytes_[2 * i + 1] = uint8_t(s >> 8);
+    const void* bytes = interleavedStereo; // the file's order already on a little-endian host
+    if constexpr (std::endian::native != std::endian::little) {
+        bytes_.resize(frames * WAV_FRAME_BYTES);
+        for (size_t i = 0; i < frames * 2; ++i) {
+            const uint16_t s = uint16_t(interleavedStereo[i]);
+            bytes_[2 * i] = uint8_t(s);
+            bytes_[2 * i + 1] = uint8_t(s >> 8);
+        }
+        bytes = bytes_.data();
     }
-    if (!put(bytes_.data(), bytes_.size())) return false;
+    if (!put(bytes, frames * WAV_FRAME_BYTES)) return false;
     written_ += frames;
     return true;
 }
