@@ -1,22 +1,46 @@
-// WAV and FLAC output through libsndfile.
+// WAV and FLAC output through libsndfile, loaded by the first such file.
 #include "audio/FileSink.h"
+
+#include "audio/AudioFileType.h"
+#include "audio/SharedLibrary.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace gf1 {
 
+struct SndfileCalls {
+    decltype(&sf_open) open = nullptr;
+    decltype(&sf_strerror) strerror = nullptr;
+    decltype(&sf_writef_short) writefShort = nullptr;
+    decltype(&sf_close) close = nullptr;
+};
+
 namespace {
 
-bool endsWith(const std::string& text, const std::string& ending) {
-    if (text.size() < ending.size()) return false;
-    return std::equal(ending.rbegin(), ending.rend(), text.rbegin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
-    });
+struct LoadedSndfile {
+    SharedLibrary library{"libsndfile.so.1", "libsndfile1"};
+    SndfileCalls calls;
+    bool ok = false;
+
+    LoadedSndfile() {
+        ok = library.ok() && library.bind(calls.open, "sf_open") &&
+             library.bind(calls.strerror, "sf_strerror") &&
+             library.bind(calls.writefShort, "sf_writef_short") &&
+             library.bind(calls.close, "sf_close");
+    }
+};
+
+// nullptr, with `error`, when libsndfile is missing.
+const SndfileCalls* sndfileCalls(std::string& error) {
+    static const LoadedSndfile loaded; // once, and safely so from any thread
+    if (!loaded.ok) {
+        error = loaded.library.error();
+        return nullptr;
+    }
+    return &loaded.calls;
 }
 
 } // namespace
@@ -25,10 +49,10 @@ FileSink::FileSink(const std::string& path, uint32_t rateHz, uint64_t expectedFr
     SF_INFO info{};
     info.samplerate = int(rateHz);
     info.channels = 2;
-    if (endsWith(path, ".wav")) {
+    if (audioFileType(path) == AudioFileType::Wav) {
         info.format =
             (needsRf64(expectedFrames) ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
-    } else if (endsWith(path, ".flac")) {
+    } else if (audioFileType(path) == AudioFileType::Flac) {
         info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     } else {
         error_ = "unknown audio file type (use .wav or .flac): " + path;
@@ -38,8 +62,10 @@ FileSink::FileSink(const std::string& path, uint32_t rateHz, uint64_t expectedFr
         error_ = "sample rate 0 for " + path;
         return;
     }
-    file_ = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file_ == nullptr) error_ = "cannot write " + path + ": " + sf_strerror(nullptr);
+    calls_ = sndfileCalls(error_);
+    if (calls_ == nullptr) return;
+    file_ = calls_->open(path.c_str(), SFM_WRITE, &info);
+    if (file_ == nullptr) error_ = "cannot write " + path + ": " + calls_->strerror(nullptr);
 }
 
 FileSink::~FileSink() {
@@ -58,10 +84,10 @@ uint32_t FileSink::wholeHertz(double frameRateHz) {
 
 bool FileSink::write(const int16_t* interleavedStereo, size_t frames) {
     if (file_ == nullptr || !ok()) return false;
-    sf_count_t written = sf_writef_short(file_, interleavedStereo, sf_count_t(frames));
+    sf_count_t written = calls_->writefShort(file_, interleavedStereo, sf_count_t(frames));
     frames_ += uint64_t(std::max<sf_count_t>(written, 0));
     if (written != sf_count_t(frames)) {
-        error_ = std::string("write failed: ") + sf_strerror(file_);
+        error_ = std::string("write failed: ") + calls_->strerror(file_);
         return false;
     }
     return true;
@@ -69,7 +95,7 @@ bool FileSink::write(const int16_t* interleavedStereo, size_t frames) {
 
 void FileSink::finish() {
     if (file_ == nullptr) return;
-    if (sf_close(file_) != 0 && ok()) error_ = "closing the file failed";
+    if (calls_->close(file_) != 0 && ok()) error_ = "closing the file failed";
     file_ = nullptr;
 }
 

@@ -10,6 +10,8 @@ struct sf_private_tag;
 
 namespace gf1 {
 
+struct SndfileCalls;
+
 class FileSink : public AudioSink {
 public:
     // Opens `path` for 16-bit stereo at `rateHz`; ".wav" or ".flac" in any case. Check ok().
@@ -34,6 +36,7 @@ public:
     void finish() override;
 
 private:
+    const SndfileCalls* calls_ = nullptr;
     sf_private_tag* file_ = nullptr;
     std::string error_;
     uint64_t frames_ = 0;

@@ -2,8 +2,7 @@
 // another rate than the card.
 #include "audio/LiveOutput.h"
 
-#include <SDL2/SDL.h>
-#include <alsa/asoundlib.h>
+#include "audio/SdlCalls.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,10 +15,6 @@ namespace {
 
 // Far beyond any device buffer: a callback this late means the output is gone.
 constexpr int64_t STALLED_MS = 2000;
-
-// The ALSA library prints its own complaints on standard error while SDL probes for a device;
-// what went wrong reaches the user through SDL's error instead.
-extern "C" void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 int64_t nowMs() {
     using namespace std::chrono;
@@ -35,9 +30,10 @@ LiveOutput::~LiveOutput() {
 bool LiveOutput::open(double sourceRateHz, Pull pull, int maxBufferMs) {
     sourceRateHz_ = sourceRateHz;
     pull_ = std::move(pull);
-    snd_lib_error_set_handler(&quietAlsa);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
-        error_ = SDL_GetError();
+    sdl_ = sdlCalls(error_);
+    if (sdl_ == nullptr) return false;
+    if (sdl_->initSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
+        error_ = sdl_->getError();
         return false;
     }
     sdlStarted_ = true;
@@ -53,9 +49,9 @@ bool LiveOutput::open(double sourceRateHz, Pull pull, int maxBufferMs) {
     want.samples = uint16_t(frames);
     want.callback = &LiveOutput::callback;
     want.userdata = this;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device_ = sdl_->openAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
-        error_ = SDL_GetError();
+        error_ = sdl_->getError();
         close();
         return false;
     }
@@ -77,24 +73,24 @@ bool LiveOutput::open(double sourceRateHz, Pull pull, int maxBufferMs) {
 void LiveOutput::start() {
     if (device_ == 0) return;
     lastFillMs_.store(nowMs(), std::memory_order_relaxed);
-    SDL_PauseAudioDevice(device_, 0);
+    sdl_->pauseAudioDevice(device_, 0);
 }
 
 void LiveOutput::close() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_); // waits for a running callback
+    if (device_ != 0) sdl_->closeAudioDevice(device_); // waits for a running callback
     device_ = 0;
-    if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);
+    if (sdlStarted_) sdl_->quitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);
     sdlStarted_ = false;
 }
 
 bool LiveOutput::deviceLost() {
     if (!sdlStarted_) return lost_;
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (sdl_->pollEvent(&event))
         if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.iscapture == 0 &&
             event.adevice.which == device_)
             lost_ = true;
-    if (device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) lost_ = true;
+    if (device_ != 0 && sdl_->getAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) lost_ = true;
     int64_t lastFill = lastFillMs_.load(std::memory_order_relaxed);
     // Not kept as lost: a stop of the whole process looks the same until forgiveStall.
     const bool stalled = device_ != 0 && lastFill != 0 && nowMs() - lastFill > STALLED_MS;
@@ -107,7 +103,7 @@ void LiveOutput::forgiveStall() {
 }
 
 const char* LiveOutput::driverName() const {
-    const char* name = sdlStarted_ ? SDL_GetCurrentAudioDriver() : nullptr;
+    const char* name = sdlStarted_ ? sdl_->getCurrentAudioDriver() : nullptr;
     return name != nullptr ? name : "none";
 }
 

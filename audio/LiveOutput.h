@@ -14,6 +14,8 @@
 
 namespace gf1 {
 
+struct SdlCalls;
+
 class LiveOutput {
 public:
     // Fills `frames` interleaved stereo frames; runs on the audio thread.
@@ -46,6 +48,7 @@ private:
     static void callback(void* self, uint8_t* stream, int bytes);
     void fill(int16_t* out, size_t frames);
 
+    const SdlCalls* sdl_ = nullptr; // loaded by the first open
     uint32_t device_ = 0;
     bool sdlStarted_ = false;
     bool lost_ = false;

@@ -1,25 +1,65 @@
-// libsoxr behind a small stream interface.
+// libsoxr behind a small stream interface, loaded by the first conversion.
 #include "audio/Resampler.h"
+
+#include "audio/SharedLibrary.h"
 
 #include <cmath>
 #include <soxr.h>
 
 namespace gf1 {
 
+struct SoxrCalls {
+    decltype(&soxr_io_spec) ioSpec = nullptr;
+    decltype(&soxr_quality_spec) qualitySpec = nullptr;
+    decltype(&soxr_create) create = nullptr;
+    decltype(&soxr_process) process = nullptr;
+    decltype(&soxr_delete) destroy = nullptr;
+};
+
+namespace {
+
+struct LoadedSoxr {
+    SharedLibrary library{"libsoxr.so.0", "libsoxr0"};
+    SoxrCalls calls;
+    bool ok = false;
+
+    LoadedSoxr() {
+        ok = library.ok() && library.bind(calls.ioSpec, "soxr_io_spec") &&
+             library.bind(calls.qualitySpec, "soxr_quality_spec") &&
+             library.bind(calls.create, "soxr_create") &&
+             library.bind(calls.process, "soxr_process") &&
+             library.bind(calls.destroy, "soxr_delete");
+    }
+};
+
+// nullptr, with `error`, when libsoxr is missing.
+const SoxrCalls* soxrCalls(std::string& error) {
+    static const LoadedSoxr loaded; // once, and safely so from any thread
+    if (!loaded.ok) {
+        error = loaded.library.error();
+        return nullptr;
+    }
+    return &loaded.calls;
+}
+
+} // namespace
+
 Resampler::Resampler(double inputRateHz, double outputRateHz) : ratio_(outputRateHz / inputRateHz) {
+    calls_ = soxrCalls(error_);
+    if (calls_ == nullptr) return;
     soxr_error_t err = nullptr;
-    soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    soxr_ = soxr_create(inputRateHz, outputRateHz, 2, &err, &io, &quality, nullptr);
+    soxr_io_spec_t io = calls_->ioSpec(SOXR_INT16_I, SOXR_INT16_I);
+    soxr_quality_spec_t quality = calls_->qualitySpec(SOXR_HQ, 0);
+    soxr_ = calls_->create(inputRateHz, outputRateHz, 2, &err, &io, &quality, nullptr);
     if (err != nullptr) {
         error_ = err;
-        if (soxr_ != nullptr) soxr_delete(soxr_);
+        if (soxr_ != nullptr) calls_->destroy(soxr_);
         soxr_ = nullptr;
     }
 }
 
 Resampler::~Resampler() {
-    if (soxr_ != nullptr) soxr_delete(soxr_);
+    if (soxr_ != nullptr) calls_->destroy(soxr_);
 }
 
 void Resampler::process(const int16_t* in, size_t frames, std::vector<int16_t>& out) {
@@ -28,7 +68,7 @@ void Resampler::process(const int16_t* in, size_t frames, std::vector<int16_t>& 
     size_t at = out.size();
     out.resize(at + room * 2);
     size_t used = 0, made = 0;
-    soxr_process(soxr_, in, frames, &used, out.data() + at, room, &made);
+    calls_->process(soxr_, in, frames, &used, out.data() + at, room, &made);
     out.resize(at + made * 2);
 }
 
@@ -38,7 +78,7 @@ void Resampler::drain(std::vector<int16_t>& out) {
         size_t at = out.size();
         out.resize(at + 4096 * 2);
         size_t made = 0;
-        soxr_process(soxr_, nullptr, 0, nullptr, out.data() + at, 4096, &made);
+        calls_->process(soxr_, nullptr, 0, nullptr, out.data() + at, 4096, &made);
         out.resize(at + made * 2);
         if (made == 0) return;
     }

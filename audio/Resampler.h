@@ -10,6 +10,8 @@ struct soxr;
 
 namespace gf1 {
 
+struct SoxrCalls;
+
 class Resampler {
 public:
     Resampler(double inputRateHz, double outputRateHz);
@@ -26,6 +28,7 @@ public:
     void drain(std::vector<int16_t>& out);
 
 private:
+    const SoxrCalls* calls_ = nullptr;
     soxr* soxr_ = nullptr;
     double ratio_;
     std::string error_;

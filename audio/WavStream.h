@@ -28,7 +28,6 @@ public:
 
 private:
     bool put(const void* bytes, size_t count);
-    std::vector<uint8_t> header(uint64_t frames) const;
 
     int fd_;
     uint32_t rateHz_;

@@ -1,8 +1,10 @@
 // The offline run: the machine renders block by block, its timer interrupts driving the song.
 #include "player/RenderSong.h"
 
+#include "audio/AudioFileType.h"
 #include "audio/FileSink.h"
 #include "audio/Resampler.h"
+#include "audio/WavFile.h"
 #include "audio/WavStream.h"
 #include "platform/StopSignals.h"
 #include "player/ErrorReport.h"
@@ -33,6 +35,9 @@ void showProgress(uint64_t done, uint64_t total, double rateHz) {
 
 std::unique_ptr<AudioSink> openSink(const std::string& path, uint32_t rateHz, uint64_t frames) {
     if (path == RENDER_TO_STDOUT) return std::make_unique<WavStream>(1, rateHz, frames);
+    // libsndfile is loaded for FLAC, and for the RF64 of a render past what a WAV counts.
+    if (audioFileType(path) == AudioFileType::Wav && !FileSink::needsRf64(frames))
+        return std::make_unique<WavFile>(path, rateHz, frames);
     return std::make_unique<FileSink>(path, rateHz, frames);
 }
 

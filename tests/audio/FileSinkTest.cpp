@@ -1,5 +1,7 @@
 // WAV and FLAC files of the card's output, read back through libsndfile.
 #include "audio/FileSink.h"
+#include "audio/WavFile.h"
+#include "audio/WavHeader.h"
 #include "audio/WavStream.h"
 #include "emu/Machine.h"
 #include "support/TempFile.h"
@@ -8,10 +10,12 @@
 #include <sndfile.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace gf1::test {
@@ -138,6 +142,78 @@ TEST(FileSinkTest, WavPastFourGibibytesIsRf64) {
         EXPECT_EQ(readBack(file.path(), info), (std::vector<int16_t>{1, -1, 2, -2, 3, -3}));
         EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.format);
     }
+}
+
+// The program's own WAV: whether the render ends where it was meant to, short of it or past
+// it, and across the writes it holds back, the header counts the frames and the file ends at
+// the last of them, readable as any WAV.
+TEST(WavFileTest, HeaderAndSizeFollowTheFramesWritten) {
+    Machine machine;
+    const std::vector<int16_t> frames = renderedFrames(machine, 200000); // past one held write
+    struct Case {
+        uint64_t expected, written;
+    };
+    for (Case c : {Case{200000, 200000}, Case{200000, 70001}, Case{1000, 200000}, Case{0, 0}}) {
+        TempFile file({}, ".WAV");
+        {
+            WavFile sink(file.path(), 44100, c.expected);
+            ASSERT_TRUE(sink.ok()) << sink.error();
+            for (uint64_t at = 0; at < c.written;) {
+                const size_t block = size_t(std::min<uint64_t>(4096, c.written - at));
+                ASSERT_TRUE(sink.write(frames.data() + 2 * at, block));
+                at += block;
+            }
+            EXPECT_EQ(sink.framesWritten(), c.written);
+        } // the destructor finishes the file
+        const std::vector<uint8_t> bytes = readWholeFile(file.path());
+        ASSERT_EQ(bytes.size(), WAV_HEADER_BYTES + c.written * WAV_FRAME_BYTES) << c.written;
+        const auto header = wavHeader(44100, c.written);
+        EXPECT_TRUE(std::equal(header.begin(), header.end(), bytes.begin())) << c.written;
+        SF_INFO info;
+        const std::vector<int16_t> back = readBack(file.path(), info);
+        EXPECT_EQ(info.samplerate, 44100);
+        EXPECT_TRUE(back == std::vector<int16_t>(frames.begin(),
+                                                 frames.begin() + std::ptrdiff_t(2 * c.written)))
+            << c.written;
+    }
+    WavFile unwritable("/nonexistent-dir/out.wav", 44100, 10);
+    EXPECT_FALSE(unwritable.ok());
+    EXPECT_NE(unwritable.error().find("/nonexistent-dir/out.wav"), std::string::npos);
+    int16_t frame[2] = {1, 2};
+    EXPECT_FALSE(unwritable.write(frame, 1));
+}
+
+// A named pipe ending in .wav gets the frames in order, behind the header that was announced.
+TEST(WavFileTest, NamedPipeTakesTheFramesInOrder) {
+    const std::string path =
+        ::testing::TempDir() + "gf1play-wav-pipe-" + std::to_string(::getpid()) + ".wav";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::vector<uint8_t> got;
+    std::thread reader([&] {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        uint8_t buffer[4096];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            got.insert(got.end(), buffer, buffer + n);
+        if (fd >= 0) ::close(fd);
+    });
+    const std::vector<int16_t> frames = {100, -100, 200, -200, 300, -300};
+    {
+        WavFile sink(path, 22050, 3);
+        EXPECT_TRUE(sink.ok()) << sink.error();
+        EXPECT_TRUE(sink.write(frames.data(), 3));
+        sink.finish();
+        EXPECT_TRUE(sink.ok()) << sink.error();
+    }
+    reader.join();
+    ::unlink(path.c_str());
+    std::vector<uint8_t> expected(WAV_HEADER_BYTES);
+    const auto header = wavHeader(22050, 3);
+    std::copy(header.begin(), header.end(), expected.begin());
+    for (int16_t sample : frames) {
+        expected.push_back(uint8_t(uint16_t(sample)));
+        expected.push_back(uint8_t(uint16_t(sample) >> 8));
+    }
+    EXPECT_EQ(got, expected);
 }
 
 // A WAV stream states its length first; finishing short puts the header right where the

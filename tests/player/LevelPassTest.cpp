@@ -45,6 +45,33 @@ OutputLevel rendered(Song& song, int volume) {
     return level;
 }
 
+// The peak and the clamp count come out the same wherever a sample sits: in a whole run of the
+// fast path or in the tail after it, and over several calls.
+TEST(LevelPass, OutputLevelCountsEverySample) {
+    struct Case {
+        size_t count, at;
+        int16_t sample;
+        int32_t peak;
+        uint64_t clipped;
+    };
+    for (Case c : {Case{10, 3, -32768, 32768, 1}, Case{600, 5, 32767, 32767, 1},
+                   Case{600, 300, -32768, 32768, 1}, Case{600, 599, -20000, 20000, 0},
+                   Case{512, 511, 32767, 32767, 1}, Case{257, 256, -1, 100, 0}}) {
+        std::vector<int16_t> samples(c.count, int16_t(-100));
+        samples[c.at] = c.sample;
+        OutputLevel level;
+        level.add(samples.data(), c.count);
+        EXPECT_EQ(level.peak, c.peak) << c.count << " " << c.at;
+        EXPECT_EQ(level.clipped, c.clipped) << c.count << " " << c.at;
+        level.add(samples.data(), c.count);
+        EXPECT_EQ(level.clipped, 2 * c.clipped);
+    }
+    std::vector<int16_t> allClamped(1000, int16_t(32767));
+    OutputLevel level;
+    level.add(allClamped.data(), allClamped.size());
+    EXPECT_EQ(level.clipped, 1000u);
+}
+
 TEST(LevelPass, VolumeForAPeakFallsAsThePeakGrows) {
     EXPECT_EQ(masterVolumeFor(0), FULL_MASTER_VOLUME);
     EXPECT_EQ(masterVolumeFor(30000), FULL_MASTER_VOLUME);
