@@ -12,6 +12,9 @@ namespace gf1::kernels {
 
 struct MixTable {
     void (*mixSide)(const int16_t* samples, uint32_t frames, SideVolume side, int32_t* out);
+    // Both sides in one pass, each sample read once.
+    void (*mixBoth)(const int16_t* samples, uint32_t frames, SideVolume left, SideVolume right,
+                    int32_t* outLeft, int32_t* outRight);
     void (*mixRamping)(const int16_t* samples, uint32_t frames, const RampRun& ramp,
                        int32_t attenuationLeft, int32_t attenuationRight, int32_t* outLeft,
                        int32_t* outRight);

@@ -317,6 +317,34 @@ void mixSideSse2(const int16_t* samples, uint32_t frames, SideVolume side, int32
     mixSideFrom(i, samples, frames, side, out);
 }
 
+void mixBothSse2(const int16_t* samples, uint32_t frames, SideVolume left, SideVolume right,
+                 int32_t* outLeft, int32_t* outRight) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i multiplierLeft = _mm_set1_epi16(left.multiplier);
+    const __m128i multiplierRight = _mm_set1_epi16(right.multiplier);
+    const __m128i shiftLeft = _mm_cvtsi32_si128(left.shift);
+    const __m128i shiftRight = _mm_cvtsi32_si128(right.shift);
+    auto mixInto = [](__m128i sample, __m128i multiplier, __m128i shift, int32_t* out) {
+        // The full 32-bit products from their low and high halves.
+        __m128i productLow = _mm_mullo_epi16(sample, multiplier);
+        __m128i productHigh = _mm_mulhi_epi16(sample, multiplier);
+        __m128i first = _mm_sra_epi32(_mm_unpacklo_epi16(productLow, productHigh), shift);
+        __m128i second = _mm_sra_epi32(_mm_unpackhi_epi16(productLow, productHigh), shift);
+        __m128i* at = reinterpret_cast<__m128i*>(out);
+        _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), first));
+        _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), second));
+    };
+    for (; i + 8 <= frames; i += 8) {
+        __m128i sample = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+        mixInto(sample, multiplierLeft, shiftLeft, outLeft + i);
+        mixInto(sample, multiplierRight, shiftRight, outRight + i);
+    }
+#endif
+    mixSideFrom(i, samples, frames, left, outLeft);
+    mixSideFrom(i, samples, frames, right, outRight);
+}
+
 void mixRampingSse2(const int16_t* samples, uint32_t frames, const RampRun& ramp,
                     int32_t attenuationLeft, int32_t attenuationRight, int32_t* outLeft,
                     int32_t* outRight) {
@@ -393,8 +421,8 @@ void saturateStereoSse2(const int32_t* left, const int32_t* right, uint32_t fram
     saturateStereoFrom(i, left, right, frames, out);
 }
 
-constexpr MixTable SSE2_TABLE = {mixSideSse2,        mixRampingSse2, addConstantSse2,
-                                 saturateStereoSse2, nullptr,        nullptr};
+constexpr MixTable SSE2_TABLE = {mixSideSse2,        mixBothSse2, mixRampingSse2, addConstantSse2,
+                                 saturateStereoSse2, nullptr,     nullptr};
 
 bool cpuHasAvx2() {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -453,6 +481,8 @@ const char* kernelSetName(KernelSet set) {
 void mixSteady(const int16_t* samples, uint32_t frames, SideVolume left, SideVolume right,
                int32_t* outLeft, int32_t* outRight) {
     const MixTable& table = mixTable();
+    if (left.audible && right.audible)
+        return table.mixBoth(samples, frames, left, right, outLeft, outRight);
     if (left.audible) table.mixSide(samples, frames, left, outLeft);
     if (right.audible) table.mixSide(samples, frames, right, outRight);
 }

@@ -46,6 +46,24 @@ GF1_AVX2 void mixSideAvx2(const int16_t* samples, uint32_t frames, SideVolume si
     mixSideFrom(i, samples, frames, side, out);
 }
 
+GF1_AVX2 void mixBothAvx2(const int16_t* samples, uint32_t frames, SideVolume left,
+                          SideVolume right, int32_t* outLeft, int32_t* outRight) {
+    uint32_t i = 0;
+    const __m256i multiplierLeft = _mm256_set1_epi32(left.multiplier & 0xFFFF);
+    const __m256i multiplierRight = _mm256_set1_epi32(right.multiplier & 0xFFFF);
+    const __m128i shiftLeft = _mm_cvtsi32_si128(left.shift);
+    const __m128i shiftRight = _mm_cvtsi32_si128(right.shift);
+    for (; i + 8 <= frames; i += 8) {
+        __m256i sample = load8(samples + i);
+        addInto(outLeft + i,
+                _mm256_sra_epi32(_mm256_madd_epi16(sample, multiplierLeft), shiftLeft));
+        addInto(outRight + i,
+                _mm256_sra_epi32(_mm256_madd_epi16(sample, multiplierRight), shiftRight));
+    }
+    mixSideFrom(i, samples, frames, left, outLeft);
+    mixSideFrom(i, samples, frames, right, outRight);
+}
+
 GF1_AVX2 void mixRampingAvx2(const int16_t* samples, uint32_t frames, const RampRun& ramp,
                              int32_t attenuationLeft, int32_t attenuationRight, int32_t* outLeft,
                              int32_t* outRight) {
@@ -124,52 +142,135 @@ GF1_AVX2 inline void store8(int16_t* out, __m256i values) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
 }
 
-// Sixteen bytes from the first frame's address hold both samples of each of eight frames when
-// the step is at most this (in 1/512 samples): 7 steps span at most 14 bytes.
-constexpr int32_t SHUFFLE_STEP_LIMIT = 2 * 512;
+// The fetches without a gather: each 128-bit half of a register holds a chunk of 16 bytes of
+// memory with both samples of the frames it serves, and pshufb picks each frame's pair out.
 
-// The 16-bit values out of eight 32-bit lanes, in order.
-GF1_AVX2 inline __m128i narrow(__m256i lanes) {
-    __m256i packed = _mm256_packs_epi32(lanes, lanes);                     // 0-3 0-3 | 4-7 4-7
-    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)); // 0-3 4-7
+// The largest step (in 1/512 samples) for which a chunk serving `span` frames holds all their
+// pairs: the frames' addresses lie at most (511 + (span - 1) * step) >> 9 past the chunk's,
+// and the pair at the highest must end inside the 16 bytes.
+constexpr int32_t chunkStepLimit(int span, int sampleBytes) {
+    const int32_t widest = (16 - 2 * sampleBytes) / sampleBytes;
+    return widest * 512 / (span - 1);
+}
+
+// 32-bit lanes of byte pairs (8-bit data, zero-extended) or word pairs (16-bit data) of the
+// frames whose addresses start at that of frame `base` (0..3) and of frame base + 4, at byte
+// scale * a + offset for address a; `at` is the position of frame 0.
+template <bool Wide, int Base>
+GF1_AVX2 inline __m256i chunkPairs(const uint8_t* memory, uint32_t offset, uint32_t at,
+                                   int32_t step, __m256i address) {
+    constexpr uint32_t scale = Wide ? 2 : 1;
+    const uint32_t low = (at + uint32_t(Base * step)) >> 9;
+    const uint32_t high = (at + uint32_t((Base + 4) * step)) >> 9;
+    __m256i chunk = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(memory + (scale * low + offset)))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(memory + (scale * high + offset))), 1);
+    __m256i relative = _mm256_sub_epi32(address, _mm256_shuffle_epi32(address, Base * 0x55));
+    if (Wide) relative = _mm256_add_epi32(relative, relative);
+    // The low byte of each lane's relative address to all four bytes (16-bit) or the low two
+    // (8-bit, the others zeroed), then each byte's place within the pair.
+    const __m256i spread =
+        Wide ? _mm256_setr_epi32(0x00000000, 0x04040404, 0x08080808, 0x0C0C0C0C, 0x00000000,
+                                 0x04040404, 0x08080808, 0x0C0C0C0C)
+             : _mm256_setr_epi32(int32_t(0x80800000), int32_t(0x80800404), int32_t(0x80800808),
+                                 int32_t(0x80800C0C), int32_t(0x80800000), int32_t(0x80800404),
+                                 int32_t(0x80800808), int32_t(0x80800C0C));
+    const __m256i within = _mm256_set1_epi32(Wide ? 0x03020100 : 0x00000100);
+    __m256i index = _mm256_add_epi8(_mm256_shuffle_epi8(relative, spread), within);
+    return _mm256_shuffle_epi8(chunk, index);
+}
+
+// Each frame's pair, from two chunks a group (frames 0-3 and 4-7) or four (0-1, 2-3, 4-5,
+// 6-7). A chunk starts at the lowest address of its frames: the first frame's forward, the
+// last's backward.
+template <bool Wide, int Chunks, bool Backward>
+GF1_AVX2 inline __m256i shuffledPairs(const uint8_t* memory, uint32_t offset, uint32_t at,
+                                      int32_t step, __m256i address) {
+    constexpr int lowestOfFour = Backward ? 3 : 0;
+    if (Chunks == 2) return chunkPairs<Wide, lowestOfFour>(memory, offset, at, step, address);
+    constexpr int firstPair = Backward ? 1 : 0;
+    constexpr int secondPair = Backward ? 3 : 2;
+    __m256i first = chunkPairs<Wide, firstPair>(memory, offset, at, step, address);
+    __m256i second = chunkPairs<Wide, secondPair>(memory, offset, at, step, address);
+    return _mm256_blend_epi32(first, second, 0xCC); // lanes 2, 3, 6 and 7 from the second
+}
+
+template <bool Wide, int Chunks, bool Backward>
+GF1_AVX2 void fetchShuffled(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
+                            uint32_t frames, int16_t* out) {
+    const __m256i advance = _mm256_set1_epi32(8 * step);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i full = _mm256_set1_epi32(256);
+    __m256i lanes = lanePositions(position, step);
+    uint32_t at = position;
+    for (uint32_t i = 0; i < frames; i += 8) {
+        __m256i address = _mm256_srli_epi32(lanes, 9);
+        __m256i pairs = shuffledPairs<Wide, Chunks, Backward>(memory, offset, at, step, address);
+        __m256i weight = _mm256_and_si256(_mm256_srli_epi32(lanes, 1), byteMask);
+        __m256i sample;
+        if (Wide) {
+            // pmaddwd against (256 - f, 0) and (0, f): the two products, each exact in 32 bits.
+            __m256i firstPart =
+                _mm256_srai_epi32(_mm256_madd_epi16(pairs, _mm256_sub_epi32(full, weight)), 8);
+            __m256i secondPart =
+                _mm256_srai_epi32(_mm256_madd_epi16(pairs, _mm256_slli_epi32(weight, 16)), 8);
+            sample = _mm256_add_epi32(firstPart, secondPart);
+        } else {
+            __m256i firstSample = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 24), 16); // byte << 8
+            __m256i second = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 24);
+            // The difference fits the low 16 bits of its lane and the weight's high half is 0:
+            // pmaddwd gives their product.
+            __m256i difference = _mm256_sub_epi32(second, _mm256_srai_epi32(firstSample, 8));
+            sample = _mm256_add_epi32(firstSample, _mm256_madd_epi16(difference, weight));
+        }
+        store8(out + i, sample);
+        lanes = _mm256_add_epi32(lanes, advance);
+        at += uint32_t(8 * step);
+    }
+}
+
+// The 16-byte loads of a run reach up to 15 bytes past the chunk at the highest address.
+inline bool loadsInside(uint32_t position, int32_t step, uint32_t frames, uint32_t scale,
+                        uint32_t offset) {
+    const uint32_t computed = (frames + 7) / 8 * 8;
+    const uint32_t last = position + (computed - 1) * uint32_t(step);
+    const uint32_t highest = (step < 0 ? position : last) >> 9;
+    return uint64_t{scale * highest + offset} + 15 <= 0x100000;
+}
+
+template <bool Wide>
+GF1_AVX2 bool fetchShuffledRun(const uint8_t* memory, uint32_t offset, uint32_t position,
+                               int32_t step, uint32_t frames, int16_t* out) {
+    constexpr int bytes = Wide ? 2 : 1;
+    const int32_t size = step < 0 ? -step : step;
+    if (frames == 0 || size > chunkStepLimit(2, bytes)) return false;
+    if (!loadsInside(position, step, frames, uint32_t(bytes), offset)) return false;
+    const bool two = size <= chunkStepLimit(4, bytes); // two chunks of four frames each
+    if (step < 0) {
+        if (two)
+            fetchShuffled<Wide, 2, true>(memory, offset, position, step, frames, out);
+        else
+            fetchShuffled<Wide, 4, true>(memory, offset, position, step, frames, out);
+    } else {
+        if (two)
+            fetchShuffled<Wide, 2, false>(memory, offset, position, step, frames, out);
+        else
+            fetchShuffled<Wide, 4, false>(memory, offset, position, step, frames, out);
+    }
+    return true;
 }
 
 GF1_AVX2 bool fetchRun8Avx2(const uint8_t* memory, uint32_t position, int32_t step, uint32_t frames,
                             int16_t* out) {
-    // Forward runs at up to two samples a frame, whose every 16-byte load stays inside the
-    // memory and its guard byte; the rest is left to the SSE2 loop.
-    if (frames == 0 || step < 0 || step > SHUFFLE_STEP_LIMIT) return false;
-    const uint32_t computed = (frames + 7) / 8 * 8;
-    const uint32_t last = position + (computed - 1) * uint32_t(step);
-    if ((last >> 9) + 15 > 0x100000) return false;
-    const __m256i advance = _mm256_set1_epi32(8 * step);
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    const __m128i pairIndex = _mm_set1_epi16(0x0100); // bytes rel and rel + 1 of each word
-    __m256i lanes = lanePositions(position, step);
-    for (uint32_t i = 0; i < frames; i += 8) {
-        __m256i address = _mm256_srli_epi32(lanes, 9);
-        const uint32_t first = uint32_t(_mm256_cvtsi256_si32(address));
-        // Each lane's byte pair s[a], s[a + 1] picked out of one load by pshufb, as the SSE2
-        // loop builds it from eight.
-        __m128i relative = narrow(_mm256_sub_epi32(address, _mm256_set1_epi32(int32_t(first))));
-        __m128i index = _mm_add_epi16(_mm_mullo_epi16(relative, _mm_set1_epi16(0x0101)), pairIndex);
-        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(memory + first));
-        __m128i pairs = _mm_shuffle_epi8(chunk, index);
-        __m128i weight = narrow(_mm256_and_si256(_mm256_srli_epi32(lanes, 1), byteMask));
-        __m128i firstSample = _mm_slli_epi16(pairs, 8); // s[a] = byte << 8
-        __m128i difference =
-            _mm_sub_epi16(_mm_srai_epi16(pairs, 8), _mm_srai_epi16(firstSample, 8));
-        // The product may leave 16 bits but the sum never does: wrapping 16-bit sums are exact.
-        __m128i sample = _mm_add_epi16(firstSample, _mm_mullo_epi16(difference, weight));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), sample);
-        lanes = _mm256_add_epi32(lanes, advance);
-    }
-    return true;
+    // Steps too long for four chunks a group are left to the SSE2 loop.
+    return fetchShuffledRun<false>(memory, 0, position, step, frames, out);
 }
 
 GF1_AVX2 bool fetchRun16Avx2(const uint8_t* memory, uint32_t offset, uint32_t position,
                              int32_t step, uint32_t frames, int16_t* out) {
     if (frames == 0) return false;
+    if (fetchShuffledRun<true>(memory, offset, position, step, frames, out)) return true;
     const int* base = reinterpret_cast<const int*>(memory);
     const __m256i advance = _mm256_set1_epi32(8 * step);
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
@@ -193,8 +294,8 @@ GF1_AVX2 bool fetchRun16Avx2(const uint8_t* memory, uint32_t offset, uint32_t po
     return true;
 }
 
-constexpr MixTable AVX2_TABLE = {mixSideAvx2,        mixRampingAvx2, addConstantAvx2,
-                                 saturateStereoAvx2, fetchRun8Avx2,  fetchRun16Avx2};
+constexpr MixTable AVX2_TABLE = {mixSideAvx2,        mixBothAvx2,   mixRampingAvx2, addConstantAvx2,
+                                 saturateStereoAvx2, fetchRun8Avx2, fetchRun16Avx2};
 
 } // namespace
 
