@@ -1,5 +1,5 @@
 // The mixing kernels behind VoiceKernels.h, one table per instruction set, and the plain loops
-// that define what they compute: each kernel finishes a run's last frames with them.
+// that define what they compute: a kernel may finish a run's last frames with them.
 #pragma once
 
 #include "emu/gf1/VoiceKernels.h"

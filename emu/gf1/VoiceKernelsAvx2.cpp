@@ -1,10 +1,11 @@
 // The mixing loops and the plain fetch runs in AVX2, eight frames a step; the plain loops of
-// MixKernels.h finish each mixing run and define what these compute, the SSE2 fetch loops of
+// MixKernels.h define what these compute (and finish some of the runs), the SSE2 fetch loops of
 // VoiceKernels.cpp what the fetches compute. Only these functions carry the AVX2 target, so that
 // nothing this file shares with the rest of the program (inline functions of the headers) is
 // compiled for a CPU the program may not run on.
 #include "emu/gf1/MixKernels.h"
 
+#include <algorithm>
 #include <utility>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -46,6 +47,34 @@ GF1_AVX2 void mixSideAvx2(const int16_t* samples, uint32_t frames, SideVolume si
     mixSideFrom(i, samples, frames, side, out);
 }
 
+// The run's last frames (fewer than a group) through the same vector code, by way of copies:
+// the loops below must not read or write past the run.
+struct Tail {
+    alignas(32) int16_t samples[8] = {};
+    alignas(32) int32_t left[8] = {};
+    alignas(32) int32_t right[8] = {};
+    uint32_t count;
+
+    Tail(const int16_t* from, uint32_t n, const int32_t* outLeft, const int32_t* outRight)
+        : count(n) {
+        std::copy_n(from, n, samples);
+        std::copy_n(outLeft, n, left);
+        std::copy_n(outRight, n, right);
+    }
+    void back(int32_t* outLeft, int32_t* outRight) const {
+        std::copy_n(left, count, outLeft);
+        std::copy_n(right, count, outRight);
+    }
+};
+
+GF1_AVX2 inline void mixBothGroup(const int16_t* samples, __m256i multiplierLeft,
+                                  __m256i multiplierRight, __m128i shiftLeft, __m128i shiftRight,
+                                  int32_t* outLeft, int32_t* outRight) {
+    __m256i sample = load8(samples);
+    addInto(outLeft, _mm256_sra_epi32(_mm256_madd_epi16(sample, multiplierLeft), shiftLeft));
+    addInto(outRight, _mm256_sra_epi32(_mm256_madd_epi16(sample, multiplierRight), shiftRight));
+}
+
 GF1_AVX2 void mixBothAvx2(const int16_t* samples, uint32_t frames, SideVolume left,
                           SideVolume right, int32_t* outLeft, int32_t* outRight) {
     uint32_t i = 0;
@@ -53,56 +82,95 @@ GF1_AVX2 void mixBothAvx2(const int16_t* samples, uint32_t frames, SideVolume le
     const __m256i multiplierRight = _mm256_set1_epi32(right.multiplier & 0xFFFF);
     const __m128i shiftLeft = _mm_cvtsi32_si128(left.shift);
     const __m128i shiftRight = _mm_cvtsi32_si128(right.shift);
-    for (; i + 8 <= frames; i += 8) {
-        __m256i sample = load8(samples + i);
-        addInto(outLeft + i,
-                _mm256_sra_epi32(_mm256_madd_epi16(sample, multiplierLeft), shiftLeft));
-        addInto(outRight + i,
-                _mm256_sra_epi32(_mm256_madd_epi16(sample, multiplierRight), shiftRight));
+    for (; i + 8 <= frames; i += 8)
+        mixBothGroup(samples + i, multiplierLeft, multiplierRight, shiftLeft, shiftRight,
+                     outLeft + i, outRight + i);
+    if (i == frames) return;
+    Tail tail(samples + i, frames - i, outLeft + i, outRight + i);
+    mixBothGroup(tail.samples, multiplierLeft, multiplierRight, shiftLeft, shiftRight, tail.left,
+                 tail.right);
+    tail.back(outLeft + i, outRight + i);
+}
+
+// The state of a ramping run between groups of eight frames.
+struct RampLanes {
+    __m256i volume;  // unmasked, lane j at frame i + j
+    __m256i advance; // per group, while the shift is at most 3
+    __m256i frame;   // phase + i + j, for longer shifts
+    __m256i start;
+    __m256i step;
+    __m128i shift;
+    __m256i baseLeft;
+    __m256i baseRight;
+    __m256i belowLeft;
+    __m256i belowRight;
+};
+
+// Lane j of a group starting at frame i is heard at v0 + step * ((phase + i + j) >> shift). With
+// a shift of at most 3 the group's steps grow by 8 >> shift each group, so the volumes move on
+// by a constant.
+template <bool Short>
+GF1_AVX2 inline void mixRampGroup(RampLanes& lanes, const int16_t* samples, int32_t* outLeft,
+                                  int32_t* outRight) {
+    __m256 sample = _mm256_cvtepi32_ps(load8(samples));
+    __m256i volume;
+    if (Short) {
+        volume = _mm256_and_si256(lanes.volume, _mm256_set1_epi32(0xFFF));
+        lanes.volume = _mm256_add_epi32(lanes.volume, lanes.advance);
+    } else {
+        // Steps so far stay below 2^15, a valid pmaddwd lane.
+        __m256i steps = _mm256_srl_epi32(lanes.frame, lanes.shift);
+        volume =
+            _mm256_and_si256(_mm256_add_epi32(lanes.start, _mm256_madd_epi16(steps, lanes.step)),
+                             _mm256_set1_epi32(0xFFF));
+        lanes.frame = _mm256_add_epi32(lanes.frame, _mm256_set1_epi32(8));
     }
-    mixSideFrom(i, samples, frames, left, outLeft);
-    mixSideFrom(i, samples, frames, right, outRight);
+    __m256i scaledVolume = _mm256_slli_epi32(volume, 15);
+    __m256 gainLeft =
+        _mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpgt_epi32(volume, lanes.belowLeft),
+                                             _mm256_add_epi32(scaledVolume, lanes.baseLeft)));
+    __m256 gainRight =
+        _mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpgt_epi32(volume, lanes.belowRight),
+                                             _mm256_add_epi32(scaledVolume, lanes.baseRight)));
+    // The products are exact in a float; rounding them down is the chip's shift.
+    constexpr int DOWN = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+    addInto(outLeft, _mm256_cvttps_epi32(_mm256_round_ps(_mm256_mul_ps(sample, gainLeft), DOWN)));
+    addInto(outRight, _mm256_cvttps_epi32(_mm256_round_ps(_mm256_mul_ps(sample, gainRight), DOWN)));
+}
+
+template <bool Short>
+GF1_AVX2 void mixRampingLanes(RampLanes& lanes, const int16_t* samples, uint32_t frames,
+                              int32_t* outLeft, int32_t* outRight) {
+    uint32_t i = 0;
+    for (; i + 8 <= frames; i += 8)
+        mixRampGroup<Short>(lanes, samples + i, outLeft + i, outRight + i);
+    if (i == frames) return;
+    Tail tail(samples + i, frames - i, outLeft + i, outRight + i);
+    mixRampGroup<Short>(lanes, tail.samples, tail.left, tail.right);
+    tail.back(outLeft + i, outRight + i);
 }
 
 GF1_AVX2 void mixRampingAvx2(const int16_t* samples, uint32_t frames, const RampRun& ramp,
                              int32_t attenuationLeft, int32_t attenuationRight, int32_t* outLeft,
                              int32_t* outRight) {
-    uint32_t i = 0;
-    // Lane j of a group starting at frame i is heard at v0 + step * ((phase + i + j) >> shift).
-    const __m128i shift = _mm_cvtsi32_si128(int32_t(ramp.shift));
-    const __m256i step = _mm256_set1_epi32(ramp.step & 0xFFFF); // (step, 0) pairs for pmaddwd
-    const __m256i start = _mm256_set1_epi32(ramp.volume);
-    const __m256i eight = _mm256_set1_epi32(8);
-    const __m256i volumeMask = _mm256_set1_epi32(0xFFF);
-    __m256i frame = _mm256_add_epi32(_mm256_set1_epi32(int32_t(ramp.phase)),
-                                     _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    RampLanes lanes;
+    lanes.frame = _mm256_add_epi32(_mm256_set1_epi32(int32_t(ramp.phase)),
+                                   _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    lanes.start = _mm256_set1_epi32(ramp.volume);
+    lanes.step = _mm256_set1_epi32(ramp.step & 0xFFFF); // (step, 0) pairs for pmaddwd
+    lanes.shift = _mm_cvtsi32_si128(int32_t(ramp.shift));
+    lanes.volume = _mm256_add_epi32(
+        lanes.start, _mm256_madd_epi16(_mm256_srl_epi32(lanes.frame, lanes.shift), lanes.step));
+    lanes.advance = _mm256_set1_epi32(ramp.step * int32_t(8u >> std::min(ramp.shift, 3u)));
     // Gain bits are linear in the attenuated volume (VolumeLaw.h); below 0 the side is muted.
-    const __m256i baseLeft =
-        _mm256_set1_epi32(int32_t(0x37800000u - (uint32_t(attenuationLeft) << 15)));
-    const __m256i baseRight =
-        _mm256_set1_epi32(int32_t(0x37800000u - (uint32_t(attenuationRight) << 15)));
-    const __m256i belowLeft = _mm256_set1_epi32(attenuationLeft - 1);
-    const __m256i belowRight = _mm256_set1_epi32(attenuationRight - 1);
-    for (; i + 8 <= frames; i += 8) {
-        __m256 sample = _mm256_cvtepi32_ps(load8(samples + i));
-        // Steps so far stay below 2^15, a valid pmaddwd lane.
-        __m256i steps = _mm256_srl_epi32(frame, shift);
-        __m256i volume =
-            _mm256_and_si256(_mm256_add_epi32(start, _mm256_madd_epi16(steps, step)), volumeMask);
-        frame = _mm256_add_epi32(frame, eight);
-        __m256i scaledVolume = _mm256_slli_epi32(volume, 15);
-        __m256 gainLeft = _mm256_castsi256_ps(_mm256_and_si256(
-            _mm256_cmpgt_epi32(volume, belowLeft), _mm256_add_epi32(scaledVolume, baseLeft)));
-        __m256 gainRight = _mm256_castsi256_ps(_mm256_and_si256(
-            _mm256_cmpgt_epi32(volume, belowRight), _mm256_add_epi32(scaledVolume, baseRight)));
-        // The products are exact in a float; rounding them down is the chip's shift.
-        constexpr int DOWN = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
-        addInto(outLeft + i,
-                _mm256_cvttps_epi32(_mm256_round_ps(_mm256_mul_ps(sample, gainLeft), DOWN)));
-        addInto(outRight + i,
-                _mm256_cvttps_epi32(_mm256_round_ps(_mm256_mul_ps(sample, gainRight), DOWN)));
-    }
-    mixRampingFrom(i, samples, frames, ramp, attenuationLeft, attenuationRight, outLeft, outRight);
+    lanes.baseLeft = _mm256_set1_epi32(int32_t(0x37800000u - (uint32_t(attenuationLeft) << 15)));
+    lanes.baseRight = _mm256_set1_epi32(int32_t(0x37800000u - (uint32_t(attenuationRight) << 15)));
+    lanes.belowLeft = _mm256_set1_epi32(attenuationLeft - 1);
+    lanes.belowRight = _mm256_set1_epi32(attenuationRight - 1);
+    if (ramp.shift <= 3)
+        mixRampingLanes<true>(lanes, samples, frames, outLeft, outRight);
+    else
+        mixRampingLanes<false>(lanes, samples, frames, outLeft, outRight);
 }
 
 GF1_AVX2 void addConstantAvx2(int32_t value, uint32_t frames, int32_t* out) {
