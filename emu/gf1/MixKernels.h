@@ -27,6 +27,12 @@ struct MixTable {
                       int16_t* out);
     bool (*fetchRun16)(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
                        uint32_t frames, int16_t* out);
+    // fetchLoop8/16 and fetchBidi8/16 (offset 0 for 8-bit data), or null; again false for what
+    // the kernel leaves to the SSE2 loop.
+    bool (*fetchLoop)(const uint8_t* memory, bool data16, uint32_t offset, uint32_t position,
+                      int32_t step, const LoopRun& loop, uint32_t frames, int16_t* out);
+    bool (*fetchBidi)(const uint8_t* memory, bool data16, uint32_t offset, int32_t unfolded,
+                      uint32_t increment, const LoopRun& loop, uint32_t frames, int16_t* out);
 };
 
 // The AVX2 table, or null when this build has none (the CPU is asked separately).

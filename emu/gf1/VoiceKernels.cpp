@@ -273,23 +273,39 @@ void fetchRun16(const uint8_t* memory, uint32_t offset, uint32_t position, int32
 
 void fetchLoop8(const uint8_t* memory, uint32_t position, int32_t step, const LoopRun& loop,
                 uint32_t frames, int16_t* out) {
+    const kernels::MixTable& table = mixTable();
+    if (table.fetchLoop != nullptr &&
+        table.fetchLoop(memory, false, 0, position, step, loop, frames, out))
+        return;
     if (step < 0) return fetch8(memory, position, step, frames, out, LoopWrap<true>(loop));
     fetch8(memory, position, step, frames, out, LoopWrap<false>(loop));
 }
 
 void fetchLoop16(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
                  const LoopRun& loop, uint32_t frames, int16_t* out) {
+    const kernels::MixTable& table = mixTable();
+    if (table.fetchLoop != nullptr &&
+        table.fetchLoop(memory, true, offset, position, step, loop, frames, out))
+        return;
     if (step < 0) return fetch16(memory, offset, position, step, frames, out, LoopWrap<true>(loop));
     fetch16(memory, offset, position, step, frames, out, LoopWrap<false>(loop));
 }
 
 void fetchBidi8(const uint8_t* memory, int32_t unfolded, uint32_t increment, const LoopRun& loop,
                 uint32_t frames, int16_t* out) {
+    const kernels::MixTable& table = mixTable();
+    if (table.fetchBidi != nullptr &&
+        table.fetchBidi(memory, false, 0, unfolded, increment, loop, frames, out))
+        return;
     fetch8(memory, uint32_t(unfolded), int32_t(increment), frames, out, BidiWrap(loop));
 }
 
 void fetchBidi16(const uint8_t* memory, uint32_t offset, int32_t unfolded, uint32_t increment,
                  const LoopRun& loop, uint32_t frames, int16_t* out) {
+    const kernels::MixTable& table = mixTable();
+    if (table.fetchBidi != nullptr &&
+        table.fetchBidi(memory, true, offset, unfolded, increment, loop, frames, out))
+        return;
     fetch16(memory, offset, uint32_t(unfolded), int32_t(increment), frames, out, BidiWrap(loop));
 }
 
@@ -421,8 +437,9 @@ void saturateStereoSse2(const int32_t* left, const int32_t* right, uint32_t fram
     saturateStereoFrom(i, left, right, frames, out);
 }
 
-constexpr MixTable SSE2_TABLE = {mixSideSse2,        mixBothSse2, mixRampingSse2, addConstantSse2,
-                                 saturateStereoSse2, nullptr,     nullptr};
+constexpr MixTable SSE2_TABLE = {
+    mixSideSse2, mixBothSse2, mixRampingSse2, addConstantSse2, saturateStereoSse2,
+    nullptr,     nullptr,     nullptr,        nullptr};
 
 bool cpuHasAvx2() {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))

@@ -82,9 +82,17 @@ GF1_AVX2 void mixBothAvx2(const int16_t* samples, uint32_t frames, SideVolume le
     const __m256i multiplierRight = _mm256_set1_epi32(right.multiplier & 0xFFFF);
     const __m128i shiftLeft = _mm_cvtsi32_si128(left.shift);
     const __m128i shiftRight = _mm_cvtsi32_si128(right.shift);
-    for (; i + 8 <= frames; i += 8)
+    for (; i + 16 <= frames; i += 16) {
         mixBothGroup(samples + i, multiplierLeft, multiplierRight, shiftLeft, shiftRight,
                      outLeft + i, outRight + i);
+        mixBothGroup(samples + i + 8, multiplierLeft, multiplierRight, shiftLeft, shiftRight,
+                     outLeft + i + 8, outRight + i + 8);
+    }
+    if (i + 8 <= frames) {
+        mixBothGroup(samples + i, multiplierLeft, multiplierRight, shiftLeft, shiftRight,
+                     outLeft + i, outRight + i);
+        i += 8;
+    }
     if (i == frames) return;
     Tail tail(samples + i, frames - i, outLeft + i, outRight + i);
     mixBothGroup(tail.samples, multiplierLeft, multiplierRight, shiftLeft, shiftRight, tail.left,
@@ -362,8 +370,134 @@ GF1_AVX2 bool fetchRun16Avx2(const uint8_t* memory, uint32_t offset, uint32_t po
     return true;
 }
 
-constexpr MixTable AVX2_TABLE = {mixSideAvx2,        mixBothAvx2,   mixRampingAvx2, addConstantAvx2,
-                                 saturateStereoAvx2, fetchRun8Avx2, fetchRun16Avx2};
+// The loop fetches: the lanes wrap as LoopWrap and BidiWrap of VoiceKernels.cpp make them, so
+// their addresses are in no order and each pair comes by a gather.
+
+// A loop that does not turn: a lane past its limit comes back by the loop's length, as often as
+// it takes.
+template <bool Backward> class LoopLanes {
+public:
+    GF1_AVX2 explicit LoopLanes(const LoopRun& loop)
+        : limit_(_mm256_set1_epi32(int32_t(Backward ? loop.start : loop.end))),
+          length_(_mm256_set1_epi32(int32_t(loop.end - loop.start))) {}
+    // Positions stay within +-2^30, so the signed compares are exact.
+    GF1_AVX2 __m256i wrap(__m256i lane) const {
+        for (__m256i passed = beyond(lane); !_mm256_testz_si256(passed, passed);
+             passed = beyond(lane)) {
+            __m256i back = _mm256_and_si256(passed, length_);
+            lane = Backward ? _mm256_add_epi32(lane, back) : _mm256_sub_epi32(lane, back);
+        }
+        return lane;
+    }
+    GF1_AVX2 __m256i at(__m256i lane) const { return lane; }
+
+private:
+    GF1_AVX2 __m256i beyond(__m256i lane) const {
+        return Backward ? _mm256_cmpgt_epi32(limit_, lane) : _mm256_cmpgt_epi32(lane, limit_);
+    }
+    __m256i limit_;
+    __m256i length_;
+};
+
+// A bidirectional loop, unfolded: lane d in [-L, L) is the position end - |d|.
+class BidiLanes {
+public:
+    GF1_AVX2 explicit BidiLanes(const LoopRun& loop)
+        : end_(_mm256_set1_epi32(int32_t(loop.end))),
+          last_(_mm256_set1_epi32(int32_t(loop.end - loop.start - 1))),
+          turn_(_mm256_set1_epi32(int32_t(2 * (loop.end - loop.start)))) {}
+    GF1_AVX2 __m256i wrap(__m256i lane) const {
+        for (__m256i passed = _mm256_cmpgt_epi32(lane, last_); !_mm256_testz_si256(passed, passed);
+             passed = _mm256_cmpgt_epi32(lane, last_))
+            lane = _mm256_sub_epi32(lane, _mm256_and_si256(passed, turn_));
+        return lane;
+    }
+    GF1_AVX2 __m256i at(__m256i lane) const {
+        return _mm256_sub_epi32(end_, _mm256_abs_epi32(lane));
+    }
+
+private:
+    __m256i end_;
+    __m256i last_;
+    __m256i turn_;
+};
+
+template <bool Wide, typename Lanes>
+GF1_AVX2 void fetchWrapped(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
+                           uint32_t frames, int16_t* out, const Lanes& wrap) {
+    const int* base = reinterpret_cast<const int*>(memory);
+    const __m256i advance = _mm256_set1_epi32(8 * step);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i full = _mm256_set1_epi32(256);
+    const __m256i offsetLanes = _mm256_set1_epi32(int32_t(offset));
+    __m256i lanes = wrap.wrap(lanePositions(position, step));
+    for (uint32_t i = 0; i < frames; i += 8) {
+        __m256i at = wrap.at(lanes);
+        __m256i address = _mm256_srli_epi32(at, 9);
+        __m256i weight = _mm256_and_si256(_mm256_srli_epi32(at, 1), byteMask);
+        __m256i sample;
+        if (Wide) {
+            // The word pair s[a], s[a + 1] at byte 2a + offset, inside the region's bank.
+            __m256i pairs = _mm256_i32gather_epi32(
+                base, _mm256_add_epi32(_mm256_slli_epi32(address, 1), offsetLanes), 1);
+            __m256i firstPart =
+                _mm256_srai_epi32(_mm256_madd_epi16(pairs, _mm256_sub_epi32(full, weight)), 8);
+            __m256i secondPart =
+                _mm256_srai_epi32(_mm256_madd_epi16(pairs, _mm256_slli_epi32(weight, 16)), 8);
+            sample = _mm256_add_epi32(firstPart, secondPart);
+        } else {
+            // Bytes a to a + 3, of which the low two are s[a] and s[a + 1].
+            __m256i pairs = _mm256_i32gather_epi32(base, address, 1);
+            __m256i firstSample = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 24), 16);
+            __m256i second = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 24);
+            __m256i difference = _mm256_sub_epi32(second, _mm256_srai_epi32(firstSample, 8));
+            sample = _mm256_add_epi32(firstSample, _mm256_madd_epi16(difference, weight));
+        }
+        store8(out + i, sample);
+        lanes = wrap.wrap(_mm256_add_epi32(lanes, advance));
+    }
+}
+
+// An 8-bit gather reads two bytes past the pair, which must stay inside the memory and its
+// guard byte; no lane's address passes the loop's end.
+inline bool gathersInside(bool data16, const LoopRun& loop) {
+    return data16 || (loop.end >> 9) + 3 <= 0x100000;
+}
+
+GF1_AVX2 bool fetchLoopAvx2(const uint8_t* memory, bool data16, uint32_t offset, uint32_t position,
+                            int32_t step, const LoopRun& loop, uint32_t frames, int16_t* out) {
+    if (frames == 0 || !gathersInside(data16, loop)) return false;
+    if (step < 0) {
+        if (data16)
+            fetchWrapped<true>(memory, offset, position, step, frames, out, LoopLanes<true>(loop));
+        else
+            fetchWrapped<false>(memory, offset, position, step, frames, out, LoopLanes<true>(loop));
+    } else {
+        if (data16)
+            fetchWrapped<true>(memory, offset, position, step, frames, out, LoopLanes<false>(loop));
+        else
+            fetchWrapped<false>(memory, offset, position, step, frames, out,
+                                LoopLanes<false>(loop));
+    }
+    return true;
+}
+
+GF1_AVX2 bool fetchBidiAvx2(const uint8_t* memory, bool data16, uint32_t offset, int32_t unfolded,
+                            uint32_t increment, const LoopRun& loop, uint32_t frames,
+                            int16_t* out) {
+    if (frames == 0 || !gathersInside(data16, loop)) return false;
+    if (data16)
+        fetchWrapped<true>(memory, offset, uint32_t(unfolded), int32_t(increment), frames, out,
+                           BidiLanes(loop));
+    else
+        fetchWrapped<false>(memory, offset, uint32_t(unfolded), int32_t(increment), frames, out,
+                            BidiLanes(loop));
+    return true;
+}
+
+constexpr MixTable AVX2_TABLE = {mixSideAvx2,     mixBothAvx2,        mixRampingAvx2,
+                                 addConstantAvx2, saturateStereoAvx2, fetchRun8Avx2,
+                                 fetchRun16Avx2,  fetchLoopAvx2,      fetchBidiAvx2};
 
 } // namespace
 
