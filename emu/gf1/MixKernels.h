@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace gf1::kernels {
 
 struct MixTable {
@@ -37,6 +41,21 @@ struct MixTable {
 
 // The AVX2 table, or null when this build has none (the CPU is asked separately).
 const MixTable* avx2Table();
+
+#if defined(__SSE2__)
+// Float-to-integer conversions round towards minus infinity while it lives; the caller's mode
+// comes back afterwards.
+class RoundingDown {
+public:
+    RoundingDown() : saved_(_mm_getcsr()) { _mm_setcsr((saved_ & ~0x6000u) | 0x2000u); }
+    ~RoundingDown() { _mm_setcsr(saved_); }
+    RoundingDown(const RoundingDown&) = delete;
+    RoundingDown& operator=(const RoundingDown&) = delete;
+
+private:
+    unsigned saved_;
+};
+#endif
 
 // floor(sample * gain), exact for the gains of the volume law.
 inline int32_t scaled(float sample, float gain) {

@@ -30,18 +30,6 @@ inline int32_t load32(const uint8_t* at) {
     std::memcpy(&value, at, sizeof value);
     return value;
 }
-// Float-to-integer conversions round towards minus infinity while it lives; the caller's mode
-// comes back afterwards.
-class RoundingDown {
-public:
-    RoundingDown() : saved_(_mm_getcsr()) { _mm_setcsr((saved_ & ~0x6000u) | 0x2000u); }
-    ~RoundingDown() { _mm_setcsr(saved_); }
-    RoundingDown(const RoundingDown&) = delete;
-    RoundingDown& operator=(const RoundingDown&) = delete;
-
-private:
-    unsigned saved_;
-};
 
 inline __m128i lanePositions(uint32_t position, int32_t step) {
     uint32_t s = uint32_t(step);

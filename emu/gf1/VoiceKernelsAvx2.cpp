@@ -116,8 +116,8 @@ struct RampLanes {
 
 // Lane j of a group starting at frame i is heard at v0 + step * ((phase + i + j) >> shift). With
 // a shift of at most 3 the group's steps grow by 8 >> shift each group, so the volumes move on
-// by a constant.
-template <bool Short>
+// by a constant. Audible: no volume of the run falls below either side's attenuation.
+template <bool Short, bool Audible>
 GF1_AVX2 inline void mixRampGroup(RampLanes& lanes, const int16_t* samples, int32_t* outLeft,
                                   int32_t* outRight) {
     __m256 sample = _mm256_cvtepi32_ps(load8(samples));
@@ -134,33 +134,35 @@ GF1_AVX2 inline void mixRampGroup(RampLanes& lanes, const int16_t* samples, int3
         lanes.frame = _mm256_add_epi32(lanes.frame, _mm256_set1_epi32(8));
     }
     __m256i scaledVolume = _mm256_slli_epi32(volume, 15);
-    __m256 gainLeft =
-        _mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpgt_epi32(volume, lanes.belowLeft),
-                                             _mm256_add_epi32(scaledVolume, lanes.baseLeft)));
-    __m256 gainRight =
-        _mm256_castsi256_ps(_mm256_and_si256(_mm256_cmpgt_epi32(volume, lanes.belowRight),
-                                             _mm256_add_epi32(scaledVolume, lanes.baseRight)));
-    // The products are exact in a float; rounding them down is the chip's shift.
-    constexpr int DOWN = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
-    addInto(outLeft, _mm256_cvttps_epi32(_mm256_round_ps(_mm256_mul_ps(sample, gainLeft), DOWN)));
-    addInto(outRight, _mm256_cvttps_epi32(_mm256_round_ps(_mm256_mul_ps(sample, gainRight), DOWN)));
+    __m256i gainLeft = _mm256_add_epi32(scaledVolume, lanes.baseLeft);
+    __m256i gainRight = _mm256_add_epi32(scaledVolume, lanes.baseRight);
+    if (!Audible) {
+        gainLeft = _mm256_and_si256(_mm256_cmpgt_epi32(volume, lanes.belowLeft), gainLeft);
+        gainRight = _mm256_and_si256(_mm256_cmpgt_epi32(volume, lanes.belowRight), gainRight);
+    }
+    // The products are exact in a float; converting them rounds them down (RoundingDown),
+    // which is the chip's shift.
+    addInto(outLeft, _mm256_cvtps_epi32(_mm256_mul_ps(sample, _mm256_castsi256_ps(gainLeft))));
+    addInto(outRight, _mm256_cvtps_epi32(_mm256_mul_ps(sample, _mm256_castsi256_ps(gainRight))));
 }
 
-template <bool Short>
+template <bool Short, bool Audible>
 GF1_AVX2 void mixRampingLanes(RampLanes& lanes, const int16_t* samples, uint32_t frames,
                               int32_t* outLeft, int32_t* outRight) {
     uint32_t i = 0;
     for (; i + 8 <= frames; i += 8)
-        mixRampGroup<Short>(lanes, samples + i, outLeft + i, outRight + i);
+        mixRampGroup<Short, Audible>(lanes, samples + i, outLeft + i, outRight + i);
     if (i == frames) return;
+    // The tail's unused lanes have samples of 0, whatever their gain.
     Tail tail(samples + i, frames - i, outLeft + i, outRight + i);
-    mixRampGroup<Short>(lanes, tail.samples, tail.left, tail.right);
+    mixRampGroup<Short, Audible>(lanes, tail.samples, tail.left, tail.right);
     tail.back(outLeft + i, outRight + i);
 }
 
 GF1_AVX2 void mixRampingAvx2(const int16_t* samples, uint32_t frames, const RampRun& ramp,
                              int32_t attenuationLeft, int32_t attenuationRight, int32_t* outLeft,
                              int32_t* outRight) {
+    if (frames == 0) return;
     RampLanes lanes;
     lanes.frame = _mm256_add_epi32(_mm256_set1_epi32(int32_t(ramp.phase)),
                                    _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
@@ -175,10 +177,22 @@ GF1_AVX2 void mixRampingAvx2(const int16_t* samples, uint32_t frames, const Ramp
     lanes.baseRight = _mm256_set1_epi32(int32_t(0x37800000u - (uint32_t(attenuationRight) << 15)));
     lanes.belowLeft = _mm256_set1_epi32(attenuationLeft - 1);
     lanes.belowRight = _mm256_set1_epi32(attenuationRight - 1);
-    if (ramp.shift <= 3)
-        mixRampingLanes<true>(lanes, samples, frames, outLeft, outRight);
-    else
-        mixRampingLanes<false>(lanes, samples, frames, outLeft, outRight);
+    // A run whose volumes do not wrap moves one way, so its ends are its extremes.
+    const int32_t last = ramp.volume + ramp.step * int32_t((ramp.phase + frames - 1) >> ramp.shift);
+    const bool audible = ramp.volume >= 0 && ramp.volume <= 0xFFF && last >= 0 && last <= 0xFFF &&
+                         std::min(ramp.volume, last) >= std::max(attenuationLeft, attenuationRight);
+    RoundingDown floorMode;
+    if (ramp.shift <= 3) {
+        if (audible)
+            mixRampingLanes<true, true>(lanes, samples, frames, outLeft, outRight);
+        else
+            mixRampingLanes<true, false>(lanes, samples, frames, outLeft, outRight);
+    } else {
+        if (audible)
+            mixRampingLanes<false, true>(lanes, samples, frames, outLeft, outRight);
+        else
+            mixRampingLanes<false, false>(lanes, samples, frames, outLeft, outRight);
+    }
 }
 
 GF1_AVX2 void addConstantAvx2(int32_t value, uint32_t frames, int32_t* out) {
