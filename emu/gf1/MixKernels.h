@@ -57,6 +57,26 @@ private:
 };
 #endif
 
+// The run's last frames (fewer than a group) through the same vector code, by way of copies:
+// a kernel must not read or write past the run.
+struct Tail {
+    alignas(32) int16_t samples[8] = {};
+    alignas(32) int32_t left[8] = {};
+    alignas(32) int32_t right[8] = {};
+    uint32_t count;
+
+    Tail(const int16_t* from, uint32_t n, const int32_t* outLeft, const int32_t* outRight)
+        : count(n) {
+        std::copy_n(from, n, samples);
+        std::copy_n(outLeft, n, left);
+        std::copy_n(outRight, n, right);
+    }
+    void back(int32_t* outLeft, int32_t* outRight) const {
+        std::copy_n(left, count, outLeft);
+        std::copy_n(right, count, outRight);
+    }
+};
+
 // floor(sample * gain), exact for the gains of the volume law.
 inline int32_t scaled(float sample, float gain) {
     float product = sample * gain;

@@ -339,64 +339,138 @@ void mixBothSse2(const int16_t* samples, uint32_t frames, SideVolume left, SideV
         _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), first));
         _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), second));
     };
-    for (; i + 8 <= frames; i += 8) {
-        __m128i sample = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
-        mixInto(sample, multiplierLeft, shiftLeft, outLeft + i);
-        mixInto(sample, multiplierRight, shiftRight, outRight + i);
-    }
-#endif
+    auto group = [&](const int16_t* from, int32_t* toLeft, int32_t* toRight) {
+        __m128i sample = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        mixInto(sample, multiplierLeft, shiftLeft, toLeft);
+        mixInto(sample, multiplierRight, shiftRight, toRight);
+    };
+    for (; i + 8 <= frames; i += 8)
+        group(samples + i, outLeft + i, outRight + i);
+    if (i == frames) return;
+    Tail tail(samples + i, frames - i, outLeft + i, outRight + i);
+    group(tail.samples, tail.left, tail.right);
+    tail.back(outLeft + i, outRight + i);
+#else
     mixSideFrom(i, samples, frames, left, outLeft);
     mixSideFrom(i, samples, frames, right, outRight);
+#endif
 }
+
+#if defined(__SSE2__)
+// The state of a ramping run between groups of eight frames, as in the AVX2 loop: lane j of
+// the group at frame i is heard at v0 + step * ((phase + i + j) >> shift), and with a shift of
+// at most 3 the volumes of a group move on by a constant.
+struct RampQuads {
+    __m128i low;     // unmasked volumes of frames i to i + 3, while the shift is at most 3
+    __m128i high;    // frames i + 4 to i + 7
+    __m128i advance; // per group
+    __m128i frame;   // phase + i + j, for longer shifts
+    __m128i start;
+    __m128i step;
+    __m128i shift;
+    __m128i baseLeft;
+    __m128i baseRight;
+    __m128i belowLeft;
+    __m128i belowRight;
+};
+
+// Four frames at the given (masked) volumes; Audible: none of them is muted on either side.
+template <bool Audible>
+inline void mixRampFour(const RampQuads& q, __m128i volume, __m128 sample, int32_t* outLeft,
+                        int32_t* outRight) {
+    __m128i scaledVolume = _mm_slli_epi32(volume, 15);
+    __m128i gainLeft = _mm_add_epi32(scaledVolume, q.baseLeft);
+    __m128i gainRight = _mm_add_epi32(scaledVolume, q.baseRight);
+    if (!Audible) {
+        gainLeft = _mm_and_si128(_mm_cmpgt_epi32(volume, q.belowLeft), gainLeft);
+        gainRight = _mm_and_si128(_mm_cmpgt_epi32(volume, q.belowRight), gainRight);
+    }
+    __m128i* left = reinterpret_cast<__m128i*>(outLeft);
+    __m128i* right = reinterpret_cast<__m128i*>(outRight);
+    _mm_storeu_si128(
+        left, _mm_add_epi32(_mm_loadu_si128(left),
+                            _mm_cvtps_epi32(_mm_mul_ps(sample, _mm_castsi128_ps(gainLeft)))));
+    _mm_storeu_si128(
+        right, _mm_add_epi32(_mm_loadu_si128(right),
+                             _mm_cvtps_epi32(_mm_mul_ps(sample, _mm_castsi128_ps(gainRight)))));
+}
+
+template <bool Short> inline __m128i nextVolumes(RampQuads& q, __m128i& shortVolume) {
+    const __m128i volumeMask = _mm_set1_epi32(0xFFF);
+    if (Short) {
+        __m128i volume = _mm_and_si128(shortVolume, volumeMask);
+        shortVolume = _mm_add_epi32(shortVolume, q.advance);
+        return volume;
+    }
+    // Steps so far stay below 2^15, a valid pmaddwd lane.
+    __m128i steps = _mm_srl_epi32(q.frame, q.shift);
+    q.frame = _mm_add_epi32(q.frame, _mm_set1_epi32(4));
+    return _mm_and_si128(_mm_add_epi32(q.start, _mm_madd_epi16(steps, q.step)), volumeMask);
+}
+
+template <bool Short, bool Audible>
+void mixRampingQuads(RampQuads& q, const int16_t* samples, uint32_t frames, int32_t* outLeft,
+                     int32_t* outRight) {
+    auto group = [&](const int16_t* from, int32_t* left, int32_t* right) {
+        __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        __m128 first = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16));
+        __m128 second = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(packed, packed), 16));
+        __m128i low = nextVolumes<Short>(q, q.low);
+        mixRampFour<Audible>(q, low, first, left, right);
+        __m128i high = nextVolumes<Short>(q, q.high);
+        mixRampFour<Audible>(q, high, second, left + 4, right + 4);
+    };
+    uint32_t i = 0;
+    for (; i + 8 <= frames; i += 8)
+        group(samples + i, outLeft + i, outRight + i);
+    if (i == frames) return;
+    // The tail's unused lanes have samples of 0, whatever their gain.
+    Tail tail(samples + i, frames - i, outLeft + i, outRight + i);
+    group(tail.samples, tail.left, tail.right);
+    tail.back(outLeft + i, outRight + i);
+}
+#endif
 
 void mixRampingSse2(const int16_t* samples, uint32_t frames, const RampRun& ramp,
                     int32_t attenuationLeft, int32_t attenuationRight, int32_t* outLeft,
                     int32_t* outRight) {
-    uint32_t i = 0;
 #if defined(__SSE2__)
-    {
-        RoundingDown floorMode; // the products are exact; converting them then floors them
-        // Lane j of a group starting at frame i is heard at v0 + step * ((phase + i + j) >> shift).
-        const __m128i shift = _mm_cvtsi32_si128(int32_t(ramp.shift));
-        const __m128i step = _mm_set1_epi32(ramp.step & 0xFFFF); // (step, 0) pairs for pmaddwd
-        const __m128i start = _mm_set1_epi32(ramp.volume);
-        const __m128i four = _mm_set1_epi32(4);
-        const __m128i volumeMask = _mm_set1_epi32(0xFFF);
-        __m128i frame = _mm_setr_epi32(int32_t(ramp.phase), int32_t(ramp.phase + 1),
-                                       int32_t(ramp.phase + 2), int32_t(ramp.phase + 3));
-        // Gain bits are linear in the attenuated volume (VolumeLaw.h); below 0 the side is muted.
-        const __m128i baseLeft =
-            _mm_set1_epi32(int32_t(0x37800000u - (uint32_t(attenuationLeft) << 15)));
-        const __m128i baseRight =
-            _mm_set1_epi32(int32_t(0x37800000u - (uint32_t(attenuationRight) << 15)));
-        const __m128i belowLeft = _mm_set1_epi32(attenuationLeft - 1);
-        const __m128i belowRight = _mm_set1_epi32(attenuationRight - 1);
-        auto mixFour = [&](__m128 sample, uint32_t at) {
-            // Steps so far stay below 2^15, a valid pmaddwd lane.
-            __m128i steps = _mm_srl_epi32(frame, shift);
-            __m128i volume =
-                _mm_and_si128(_mm_add_epi32(start, _mm_madd_epi16(steps, step)), volumeMask);
-            frame = _mm_add_epi32(frame, four);
-            __m128i scaledVolume = _mm_slli_epi32(volume, 15);
-            __m128 gainLeft = _mm_castsi128_ps(_mm_and_si128(
-                _mm_cmpgt_epi32(volume, belowLeft), _mm_add_epi32(scaledVolume, baseLeft)));
-            __m128 gainRight = _mm_castsi128_ps(_mm_and_si128(
-                _mm_cmpgt_epi32(volume, belowRight), _mm_add_epi32(scaledVolume, baseRight)));
-            __m128i* left = reinterpret_cast<__m128i*>(outLeft + at);
-            __m128i* right = reinterpret_cast<__m128i*>(outRight + at);
-            _mm_storeu_si128(left, _mm_add_epi32(_mm_loadu_si128(left),
-                                                 _mm_cvtps_epi32(_mm_mul_ps(sample, gainLeft))));
-            _mm_storeu_si128(right, _mm_add_epi32(_mm_loadu_si128(right),
-                                                  _mm_cvtps_epi32(_mm_mul_ps(sample, gainRight))));
-        };
-        for (; i + 8 <= frames; i += 8) {
-            __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
-            mixFour(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16)), i);
-            mixFour(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(packed, packed), 16)), i + 4);
-        }
+    if (frames == 0) return;
+    RampQuads q;
+    q.frame = _mm_setr_epi32(int32_t(ramp.phase), int32_t(ramp.phase + 1), int32_t(ramp.phase + 2),
+                             int32_t(ramp.phase + 3));
+    q.start = _mm_set1_epi32(ramp.volume);
+    q.step = _mm_set1_epi32(ramp.step & 0xFFFF); // (step, 0) pairs for pmaddwd
+    q.shift = _mm_cvtsi32_si128(int32_t(ramp.shift));
+    q.low = _mm_add_epi32(q.start, _mm_madd_epi16(_mm_srl_epi32(q.frame, q.shift), q.step));
+    q.high = _mm_add_epi32(
+        q.start,
+        _mm_madd_epi16(_mm_srl_epi32(_mm_add_epi32(q.frame, _mm_set1_epi32(4)), q.shift), q.step));
+    q.advance = _mm_set1_epi32(ramp.step * int32_t(8u >> std::min(ramp.shift, 3u)));
+    // Gain bits are linear in the attenuated volume (VolumeLaw.h); below 0 the side is muted.
+    q.baseLeft = _mm_set1_epi32(int32_t(0x37800000u - (uint32_t(attenuationLeft) << 15)));
+    q.baseRight = _mm_set1_epi32(int32_t(0x37800000u - (uint32_t(attenuationRight) << 15)));
+    q.belowLeft = _mm_set1_epi32(attenuationLeft - 1);
+    q.belowRight = _mm_set1_epi32(attenuationRight - 1);
+    // A run whose volumes do not wrap moves one way, so its ends are its extremes.
+    const int32_t last = ramp.volume + ramp.step * int32_t((ramp.phase + frames - 1) >> ramp.shift);
+    const bool audible = ramp.volume >= 0 && ramp.volume <= 0xFFF && last >= 0 && last <= 0xFFF &&
+                         std::min(ramp.volume, last) >= std::max(attenuationLeft, attenuationRight);
+    RoundingDown floorMode; // the products are exact; converting them then floors them
+    if (ramp.shift <= 3) {
+        if (audible)
+            mixRampingQuads<true, true>(q, samples, frames, outLeft, outRight);
+        else
+            mixRampingQuads<true, false>(q, samples, frames, outLeft, outRight);
+    } else {
+        if (audible)
+            mixRampingQuads<false, true>(q, samples, frames, outLeft, outRight);
+        else
+            mixRampingQuads<false, false>(q, samples, frames, outLeft, outRight);
     }
+#else
+    mixRampingFrom(0, samples, frames, ramp, attenuationLeft, attenuationRight, outLeft, outRight);
 #endif
-    mixRampingFrom(i, samples, frames, ramp, attenuationLeft, attenuationRight, outLeft, outRight);
 }
 
 void addConstantSse2(int32_t value, uint32_t frames, int32_t* out) {

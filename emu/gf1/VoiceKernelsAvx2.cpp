@@ -47,26 +47,6 @@ GF1_AVX2 void mixSideAvx2(const int16_t* samples, uint32_t frames, SideVolume si
     mixSideFrom(i, samples, frames, side, out);
 }
 
-// The run's last frames (fewer than a group) through the same vector code, by way of copies:
-// the loops below must not read or write past the run.
-struct Tail {
-    alignas(32) int16_t samples[8] = {};
-    alignas(32) int32_t left[8] = {};
-    alignas(32) int32_t right[8] = {};
-    uint32_t count;
-
-    Tail(const int16_t* from, uint32_t n, const int32_t* outLeft, const int32_t* outRight)
-        : count(n) {
-        std::copy_n(from, n, samples);
-        std::copy_n(outLeft, n, left);
-        std::copy_n(outRight, n, right);
-    }
-    void back(int32_t* outLeft, int32_t* outRight) const {
-        std::copy_n(left, count, outLeft);
-        std::copy_n(right, count, outRight);
-    }
-};
-
 GF1_AVX2 inline void mixBothGroup(const int16_t* samples, __m256i multiplierLeft,
                                   __m256i multiplierRight, __m128i shiftLeft, __m128i shiftRight,
                                   int32_t* outLeft, int32_t* outRight) {
