@@ -1,6 +1,6 @@
-// The voice engine's inner loops. Each SSE2 loop does eight (or four) frames at a time and
-// leaves the rest to the plain loop, which is the definition of what it computes. The mixing
-// loops also come in AVX2 (VoiceKernelsAvx2.cpp), chosen at run time where the CPU has it.
+// The voice engine's inner loops. Each SSE2 loop does eight (or four) frames at a time; the
+// plain loops are the definition of what they compute. The mixing loops and most fetches also
+// come in AVX2 (VoiceKernelsAvx2.cpp), chosen at run time where the CPU has it.
 #include "emu/gf1/VoiceKernels.h"
 
 #include "emu/gf1/Interpolation.h"

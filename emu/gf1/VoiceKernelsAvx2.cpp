@@ -1,4 +1,4 @@
-// The mixing loops and the plain fetch runs in AVX2, eight frames a step; the plain loops of
+// The mixing loops and the fetches in AVX2, eight frames a step; the plain loops of
 // MixKernels.h define what these compute (and finish some of the runs), the SSE2 fetch loops of
 // VoiceKernels.cpp what the fetches compute. Only these functions carry the AVX2 target, so that
 // nothing this file shares with the rest of the program (inline functions of the headers) is
@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <utility>
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Only on top of an SSE2 baseline, whose rounding helper (MixKernels.h) the ramps use.
+#if defined(__GNUC__) && defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #define GF1_AVX2 __attribute__((target("avx2")))
 #endif
