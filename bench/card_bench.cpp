@@ -140,12 +140,15 @@ void portAccess() {
 
 } // namespace
 
-// "card_bench voices" or "card_bench ports" runs only that half.
+// "card_bench voices" or "card_bench ports" runs only that half; "card_bench voices AVX2" (or
+// SSE2) only that set of kernels, for profiling one of them.
 int main(int argc, char** argv) {
     std::string only = argc > 1 ? argv[1] : "";
+    std::string kernels = argc > 2 ? argv[2] : "";
     if (only != "ports") {
         // Each set of mixing kernels the CPU runs; the program itself uses the last.
         for (gf1::KernelSet set : {gf1::KernelSet::Sse2, gf1::KernelSet::Avx2}) {
+            if (!kernels.empty() && kernels != gf1::kernelSetName(set)) continue;
             if (!gf1::useKernelSet(set)) {
                 std::printf("%s: not available on this CPU\n", gf1::kernelSetName(set));
                 continue;

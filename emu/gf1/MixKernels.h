@@ -1,5 +1,5 @@
 // The mixing kernels behind VoiceKernels.h, one table per instruction set, and the plain loops
-// that define what they compute: each kernel finishes a run's last frames with them.
+// that define what they compute: a kernel may finish a run's last frames with them.
 #pragma once
 
 #include "emu/gf1/VoiceKernels.h"
@@ -8,10 +8,17 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace gf1::kernels {
 
 struct MixTable {
     void (*mixSide)(const int16_t* samples, uint32_t frames, SideVolume side, int32_t* out);
+    // Both sides in one pass, each sample read once.
+    void (*mixBoth)(const int16_t* samples, uint32_t frames, SideVolume left, SideVolume right,
+                    int32_t* outLeft, int32_t* outRight);
     void (*mixRamping)(const int16_t* samples, uint32_t frames, const RampRun& ramp,
                        int32_t attenuationLeft, int32_t attenuationRight, int32_t* outLeft,
                        int32_t* outRight);
@@ -24,10 +31,51 @@ struct MixTable {
                       int16_t* out);
     bool (*fetchRun16)(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
                        uint32_t frames, int16_t* out);
+    // fetchLoop8/16 and fetchBidi8/16 (offset 0 for 8-bit data), or null; again false for what
+    // the kernel leaves to the SSE2 loop.
+    bool (*fetchLoop)(const uint8_t* memory, bool data16, uint32_t offset, uint32_t position,
+                      int32_t step, const LoopRun& loop, uint32_t frames, int16_t* out);
+    bool (*fetchBidi)(const uint8_t* memory, bool data16, uint32_t offset, int32_t unfolded,
+                      uint32_t increment, const LoopRun& loop, uint32_t frames, int16_t* out);
 };
 
 // The AVX2 table, or null when this build has none (the CPU is asked separately).
 const MixTable* avx2Table();
+
+#if defined(__SSE2__)
+// Float-to-integer conversions round towards minus infinity while it lives; the caller's mode
+// comes back afterwards.
+class RoundingDown {
+public:
+    RoundingDown() : saved_(_mm_getcsr()) { _mm_setcsr((saved_ & ~0x6000u) | 0x2000u); }
+    ~RoundingDown() { _mm_setcsr(saved_); }
+    RoundingDown(const RoundingDown&) = delete;
+    RoundingDown& operator=(const RoundingDown&) = delete;
+
+private:
+    unsigned saved_;
+};
+#endif
+
+// The run's last frames (fewer than a group) through the same vector code, by way of copies:
+// a kernel must not read or write past the run.
+struct Tail {
+    alignas(32) int16_t samples[8] = {};
+    alignas(32) int32_t left[8] = {};
+    alignas(32) int32_t right[8] = {};
+    uint32_t count;
+
+    Tail(const int16_t* from, uint32_t n, const int32_t* outLeft, const int32_t* outRight)
+        : count(n) {
+        std::copy_n(from, n, samples);
+        std::copy_n(outLeft, n, left);
+        std::copy_n(outRight, n, right);
+    }
+    void back(int32_t* outLeft, int32_t* outRight) const {
+        std::copy_n(left, count, outLeft);
+        std::copy_n(right, count, outRight);
+    }
+};
 
 // floor(sample * gain), exact for the gains of the volume law.
 inline int32_t scaled(float sample, float gain) {

@@ -1,6 +1,6 @@
-// The voice engine's inner loops. Each SSE2 loop does eight (or four) frames at a time and
-// leaves the rest to the plain loop, which is the definition of what it computes. The mixing
-// loops also come in AVX2 (VoiceKernelsAvx2.cpp), chosen at run time where the CPU has it.
+// The voice engine's inner loops. Each SSE2 loop does eight (or four) frames at a time; the
+// plain loops are the definition of what they compute. The mixing loops and most fetches also
+// come in AVX2 (VoiceKernelsAvx2.cpp), chosen at run time where the CPU has it.
 #include "emu/gf1/VoiceKernels.h"
 
 #include "emu/gf1/Interpolation.h"
@@ -30,18 +30,6 @@ inline int32_t load32(const uint8_t* at) {
     std::memcpy(&value, at, sizeof value);
     return value;
 }
-// Float-to-integer conversions round towards minus infinity while it lives; the caller's mode
-// comes back afterwards.
-class RoundingDown {
-public:
-    RoundingDown() : saved_(_mm_getcsr()) { _mm_setcsr((saved_ & ~0x6000u) | 0x2000u); }
-    ~RoundingDown() { _mm_setcsr(saved_); }
-    RoundingDown(const RoundingDown&) = delete;
-    RoundingDown& operator=(const RoundingDown&) = delete;
-
-private:
-    unsigned saved_;
-};
 
 inline __m128i lanePositions(uint32_t position, int32_t step) {
     uint32_t s = uint32_t(step);
@@ -273,23 +261,39 @@ void fetchRun16(const uint8_t* memory, uint32_t offset, uint32_t position, int32
 
 void fetchLoop8(const uint8_t* memory, uint32_t position, int32_t step, const LoopRun& loop,
                 uint32_t frames, int16_t* out) {
+    const kernels::MixTable& table = mixTable();
+    if (table.fetchLoop != nullptr &&
+        table.fetchLoop(memory, false, 0, position, step, loop, frames, out))
+        return;
     if (step < 0) return fetch8(memory, position, step, frames, out, LoopWrap<true>(loop));
     fetch8(memory, position, step, frames, out, LoopWrap<false>(loop));
 }
 
 void fetchLoop16(const uint8_t* memory, uint32_t offset, uint32_t position, int32_t step,
                  const LoopRun& loop, uint32_t frames, int16_t* out) {
+    const kernels::MixTable& table = mixTable();
+    if (table.fetchLoop != nullptr &&
+        table.fetchLoop(memory, true, offset, position, step, loop, frames, out))
+        return;
     if (step < 0) return fetch16(memory, offset, position, step, frames, out, LoopWrap<true>(loop));
     fetch16(memory, offset, position, step, frames, out, LoopWrap<false>(loop));
 }
 
 void fetchBidi8(const uint8_t* memory, int32_t unfolded, uint32_t increment, const LoopRun& loop,
                 uint32_t frames, int16_t* out) {
+    const kernels::MixTable& table = mixTable();
+    if (table.fetchBidi != nullptr &&
+        table.fetchBidi(memory, false, 0, unfolded, increment, loop, frames, out))
+        return;
     fetch8(memory, uint32_t(unfolded), int32_t(increment), frames, out, BidiWrap(loop));
 }
 
 void fetchBidi16(const uint8_t* memory, uint32_t offset, int32_t unfolded, uint32_t increment,
                  const LoopRun& loop, uint32_t frames, int16_t* out) {
+    const kernels::MixTable& table = mixTable();
+    if (table.fetchBidi != nullptr &&
+        table.fetchBidi(memory, true, offset, unfolded, increment, loop, frames, out))
+        return;
     fetch16(memory, offset, uint32_t(unfolded), int32_t(increment), frames, out, BidiWrap(loop));
 }
 
@@ -317,54 +321,156 @@ void mixSideSse2(const int16_t* samples, uint32_t frames, SideVolume side, int32
     mixSideFrom(i, samples, frames, side, out);
 }
 
+void mixBothSse2(const int16_t* samples, uint32_t frames, SideVolume left, SideVolume right,
+                 int32_t* outLeft, int32_t* outRight) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i multiplierLeft = _mm_set1_epi16(left.multiplier);
+    const __m128i multiplierRight = _mm_set1_epi16(right.multiplier);
+    const __m128i shiftLeft = _mm_cvtsi32_si128(left.shift);
+    const __m128i shiftRight = _mm_cvtsi32_si128(right.shift);
+    auto mixInto = [](__m128i sample, __m128i multiplier, __m128i shift, int32_t* out) {
+        // The full 32-bit products from their low and high halves.
+        __m128i productLow = _mm_mullo_epi16(sample, multiplier);
+        __m128i productHigh = _mm_mulhi_epi16(sample, multiplier);
+        __m128i first = _mm_sra_epi32(_mm_unpacklo_epi16(productLow, productHigh), shift);
+        __m128i second = _mm_sra_epi32(_mm_unpackhi_epi16(productLow, productHigh), shift);
+        __m128i* at = reinterpret_cast<__m128i*>(out);
+        _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), first));
+        _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), second));
+    };
+    auto group = [&](const int16_t* from, int32_t* toLeft, int32_t* toRight) {
+        __m128i sample = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        mixInto(sample, multiplierLeft, shiftLeft, toLeft);
+        mixInto(sample, multiplierRight, shiftRight, toRight);
+    };
+    for (; i + 8 <= frames; i += 8)
+        group(samples + i, outLeft + i, outRight + i);
+    if (i == frames) return;
+    Tail tail(samples + i, frames - i, outLeft + i, outRight + i);
+    group(tail.samples, tail.left, tail.right);
+    tail.back(outLeft + i, outRight + i);
+#else
+    mixSideFrom(i, samples, frames, left, outLeft);
+    mixSideFrom(i, samples, frames, right, outRight);
+#endif
+}
+
+#if defined(__SSE2__)
+// The state of a ramping run between groups of eight frames, as in the AVX2 loop: lane j of
+// the group at frame i is heard at v0 + step * ((phase + i + j) >> shift), and with a shift of
+// at most 3 the volumes of a group move on by a constant.
+struct RampQuads {
+    __m128i low;     // unmasked volumes of frames i to i + 3, while the shift is at most 3
+    __m128i high;    // frames i + 4 to i + 7
+    __m128i advance; // per group
+    __m128i frame;   // phase + i + j, for longer shifts
+    __m128i start;
+    __m128i step;
+    __m128i shift;
+    __m128i baseLeft;
+    __m128i baseRight;
+    __m128i belowLeft;
+    __m128i belowRight;
+};
+
+// Four frames at the given (masked) volumes; Audible: none of them is muted on either side.
+template <bool Audible>
+inline void mixRampFour(const RampQuads& q, __m128i volume, __m128 sample, int32_t* outLeft,
+                        int32_t* outRight) {
+    __m128i scaledVolume = _mm_slli_epi32(volume, 15);
+    __m128i gainLeft = _mm_add_epi32(scaledVolume, q.baseLeft);
+    __m128i gainRight = _mm_add_epi32(scaledVolume, q.baseRight);
+    if (!Audible) {
+        gainLeft = _mm_and_si128(_mm_cmpgt_epi32(volume, q.belowLeft), gainLeft);
+        gainRight = _mm_and_si128(_mm_cmpgt_epi32(volume, q.belowRight), gainRight);
+    }
+    __m128i* left = reinterpret_cast<__m128i*>(outLeft);
+    __m128i* right = reinterpret_cast<__m128i*>(outRight);
+    _mm_storeu_si128(
+        left, _mm_add_epi32(_mm_loadu_si128(left),
+                            _mm_cvtps_epi32(_mm_mul_ps(sample, _mm_castsi128_ps(gainLeft)))));
+    _mm_storeu_si128(
+        right, _mm_add_epi32(_mm_loadu_si128(right),
+                             _mm_cvtps_epi32(_mm_mul_ps(sample, _mm_castsi128_ps(gainRight)))));
+}
+
+template <bool Short> inline __m128i nextVolumes(RampQuads& q, __m128i& shortVolume) {
+    const __m128i volumeMask = _mm_set1_epi32(0xFFF);
+    if (Short) {
+        __m128i volume = _mm_and_si128(shortVolume, volumeMask);
+        shortVolume = _mm_add_epi32(shortVolume, q.advance);
+        return volume;
+    }
+    // Steps so far stay below 2^15, a valid pmaddwd lane.
+    __m128i steps = _mm_srl_epi32(q.frame, q.shift);
+    q.frame = _mm_add_epi32(q.frame, _mm_set1_epi32(4));
+    return _mm_and_si128(_mm_add_epi32(q.start, _mm_madd_epi16(steps, q.step)), volumeMask);
+}
+
+template <bool Short, bool Audible>
+void mixRampingQuads(RampQuads& q, const int16_t* samples, uint32_t frames, int32_t* outLeft,
+                     int32_t* outRight) {
+    auto group = [&](const int16_t* from, int32_t* left, int32_t* right) {
+        __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        __m128 first = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16));
+        __m128 second = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(packed, packed), 16));
+        __m128i low = nextVolumes<Short>(q, q.low);
+        mixRampFour<Audible>(q, low, first, left, right);
+        __m128i high = nextVolumes<Short>(q, q.high);
+        mixRampFour<Audible>(q, high, second, left + 4, right + 4);
+    };
+    uint32_t i = 0;
+    for (; i + 8 <= frames; i += 8)
+        group(samples + i, outLeft + i, outRight + i);
+    if (i == frames) return;
+    // The tail's unused lanes have samples of 0, whatever their gain.
+    Tail tail(samples + i, frames - i, outLeft + i, outRight + i);
+    group(tail.samples, tail.left, tail.right);
+    tail.back(outLeft + i, outRight + i);
+}
+#endif
+
 void mixRampingSse2(const int16_t* samples, uint32_t frames, const RampRun& ramp,
                     int32_t attenuationLeft, int32_t attenuationRight, int32_t* outLeft,
                     int32_t* outRight) {
-    uint32_t i = 0;
 #if defined(__SSE2__)
-    {
-        RoundingDown floorMode; // the products are exact; converting them then floors them
-        // Lane j of a group starting at frame i is heard at v0 + step * ((phase + i + j) >> shift).
-        const __m128i shift = _mm_cvtsi32_si128(int32_t(ramp.shift));
-        const __m128i step = _mm_set1_epi32(ramp.step & 0xFFFF); // (step, 0) pairs for pmaddwd
-        const __m128i start = _mm_set1_epi32(ramp.volume);
-        const __m128i four = _mm_set1_epi32(4);
-        const __m128i volumeMask = _mm_set1_epi32(0xFFF);
-        __m128i frame = _mm_setr_epi32(int32_t(ramp.phase), int32_t(ramp.phase + 1),
-                                       int32_t(ramp.phase + 2), int32_t(ramp.phase + 3));
-        // Gain bits are linear in the attenuated volume (VolumeLaw.h); below 0 the side is muted.
-        const __m128i baseLeft =
-            _mm_set1_epi32(int32_t(0x37800000u - (uint32_t(attenuationLeft) << 15)));
-        const __m128i baseRight =
-            _mm_set1_epi32(int32_t(0x37800000u - (uint32_t(attenuationRight) << 15)));
-        const __m128i belowLeft = _mm_set1_epi32(attenuationLeft - 1);
-        const __m128i belowRight = _mm_set1_epi32(attenuationRight - 1);
-        auto mixFour = [&](__m128 sample, uint32_t at) {
-            // Steps so far stay below 2^15, a valid pmaddwd lane.
-            __m128i steps = _mm_srl_epi32(frame, shift);
-            __m128i volume =
-                _mm_and_si128(_mm_add_epi32(start, _mm_madd_epi16(steps, step)), volumeMask);
-            frame = _mm_add_epi32(frame, four);
-            __m128i scaledVolume = _mm_slli_epi32(volume, 15);
-            __m128 gainLeft = _mm_castsi128_ps(_mm_and_si128(
-                _mm_cmpgt_epi32(volume, belowLeft), _mm_add_epi32(scaledVolume, baseLeft)));
-            __m128 gainRight = _mm_castsi128_ps(_mm_and_si128(
-                _mm_cmpgt_epi32(volume, belowRight), _mm_add_epi32(scaledVolume, baseRight)));
-            __m128i* left = reinterpret_cast<__m128i*>(outLeft + at);
-            __m128i* right = reinterpret_cast<__m128i*>(outRight + at);
-            _mm_storeu_si128(left, _mm_add_epi32(_mm_loadu_si128(left),
-                                                 _mm_cvtps_epi32(_mm_mul_ps(sample, gainLeft))));
-            _mm_storeu_si128(right, _mm_add_epi32(_mm_loadu_si128(right),
-                                                  _mm_cvtps_epi32(_mm_mul_ps(sample, gainRight))));
-        };
-        for (; i + 8 <= frames; i += 8) {
-            __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
-            mixFour(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16)), i);
-            mixFour(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(packed, packed), 16)), i + 4);
-        }
+    if (frames == 0) return;
+    RampQuads q;
+    q.frame = _mm_setr_epi32(int32_t(ramp.phase), int32_t(ramp.phase + 1), int32_t(ramp.phase + 2),
+                             int32_t(ramp.phase + 3));
+    q.start = _mm_set1_epi32(ramp.volume);
+    q.step = _mm_set1_epi32(ramp.step & 0xFFFF); // (step, 0) pairs for pmaddwd
+    q.shift = _mm_cvtsi32_si128(int32_t(ramp.shift));
+    q.low = _mm_add_epi32(q.start, _mm_madd_epi16(_mm_srl_epi32(q.frame, q.shift), q.step));
+    q.high = _mm_add_epi32(
+        q.start,
+        _mm_madd_epi16(_mm_srl_epi32(_mm_add_epi32(q.frame, _mm_set1_epi32(4)), q.shift), q.step));
+    q.advance = _mm_set1_epi32(ramp.step * int32_t(8u >> std::min(ramp.shift, 3u)));
+    // Gain bits are linear in the attenuated volume (VolumeLaw.h); below 0 the side is muted.
+    q.baseLeft = _mm_set1_epi32(int32_t(0x37800000u - (uint32_t(attenuationLeft) << 15)));
+    q.baseRight = _mm_set1_epi32(int32_t(0x37800000u - (uint32_t(attenuationRight) << 15)));
+    q.belowLeft = _mm_set1_epi32(attenuationLeft - 1);
+    q.belowRight = _mm_set1_epi32(attenuationRight - 1);
+    // A run whose volumes do not wrap moves one way, so its ends are its extremes.
+    const int32_t last = ramp.volume + ramp.step * int32_t((ramp.phase + frames - 1) >> ramp.shift);
+    const bool audible = ramp.volume >= 0 && ramp.volume <= 0xFFF && last >= 0 && last <= 0xFFF &&
+                         std::min(ramp.volume, last) >= std::max(attenuationLeft, attenuationRight);
+    RoundingDown floorMode; // the products are exact; converting them then floors them
+    if (ramp.shift <= 3) {
+        if (audible)
+            mixRampingQuads<true, true>(q, samples, frames, outLeft, outRight);
+        else
+            mixRampingQuads<true, false>(q, samples, frames, outLeft, outRight);
+    } else {
+        if (audible)
+            mixRampingQuads<false, true>(q, samples, frames, outLeft, outRight);
+        else
+            mixRampingQuads<false, false>(q, samples, frames, outLeft, outRight);
     }
+#else
+    mixRampingFrom(0, samples, frames, ramp, attenuationLeft, attenuationRight, outLeft, outRight);
 #endif
-    mixRampingFrom(i, samples, frames, ramp, attenuationLeft, attenuationRight, outLeft, outRight);
 }
 
 void addConstantSse2(int32_t value, uint32_t frames, int32_t* out) {
@@ -393,8 +499,9 @@ void saturateStereoSse2(const int32_t* left, const int32_t* right, uint32_t fram
     saturateStereoFrom(i, left, right, frames, out);
 }
 
-constexpr MixTable SSE2_TABLE = {mixSideSse2,        mixRampingSse2, addConstantSse2,
-                                 saturateStereoSse2, nullptr,        nullptr};
+constexpr MixTable SSE2_TABLE = {
+    mixSideSse2, mixBothSse2, mixRampingSse2, addConstantSse2, saturateStereoSse2,
+    nullptr,     nullptr,     nullptr,        nullptr};
 
 bool cpuHasAvx2() {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -453,6 +560,8 @@ const char* kernelSetName(KernelSet set) {
 void mixSteady(const int16_t* samples, uint32_t frames, SideVolume left, SideVolume right,
                int32_t* outLeft, int32_t* outRight) {
     const MixTable& table = mixTable();
+    if (left.audible && right.audible)
+        return table.mixBoth(samples, frames, left, right, outLeft, outRight);
     if (left.audible) table.mixSide(samples, frames, left, outLeft);
     if (right.audible) table.mixSide(samples, frames, right, outRight);
 }

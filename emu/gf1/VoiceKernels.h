@@ -1,6 +1,7 @@
 // The inner loops of the voice engine: fetching interpolated samples along a run of frames and
 // mixing a run into the accumulators. SSE2 (every x86-64) where the target has it, plain loops
-// elsewhere, and the mixing also in AVX2 where the CPU has it; all compute the same integers.
+// elsewhere, and the mixing and most fetches also in AVX2 where the CPU has it; all compute the
+// same integers.
 #pragma once
 
 #include "emu/gf1/VolumeLaw.h"

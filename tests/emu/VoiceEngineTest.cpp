@@ -4,12 +4,14 @@
 #include "emu/gf1/VoiceEngine.h"
 #include "ReferenceVoice.h"
 #include "emu/gf1/CardMemory.h"
+#include "emu/gf1/Interpolation.h"
 #include "emu/gf1/MixKernels.h"
 #include "emu/gf1/VoiceKernels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -167,6 +169,53 @@ TEST_P(VoiceEngineKernels, ManyLoopTurnsPerBlockMatchTheFrameRules) {
             ASSERT_EQ(right[i], r) << "trial " << trial << " frame " << i;
         }
         ASSERT_TRUE(sameVoice(block, frameByFrame)) << "trial " << trial;
+    }
+}
+
+// The fetch runs at the steps where a kernel changes its way of reading the memory, both ways,
+// and up against the top of the memory (where wide loads must not reach past it), against the
+// interpolation frame by frame.
+TEST_P(VoiceEngineKernels, FetchRunsMatchTheInterpolation) {
+    Fixture f;
+    const uint8_t* memory = f.memory.data();
+    std::vector<int16_t> out(RENDER_BLOCK_FRAMES + FETCH_GROUP);
+    for (uint32_t size : {1u, 511u, 512u, 1023u, 1024u, 1025u, 2048u, 2389u, 2390u, 3072u, 3073u,
+                          7168u, 7169u, 32767u}) {
+        for (int trial = 0; trial < 64; ++trial) {
+            const bool data16 = trial % 2 == 1;
+            const bool backward = trial % 4 >= 2;
+            const bool nearTop = trial % 8 >= 4;
+            const uint32_t frames = f.pick(1, 300);
+            const uint32_t span = ((frames + 7) / 8 * 8 - 1) * size; // the computed frames
+            // 16-bit words and the word after each stay in one region of 128 K words.
+            const uint32_t region = data16 ? (nearTop ? 7u : f.pick(0, 7)) << 17 : 0;
+            const uint32_t bottom = region << 9;
+            const uint32_t top = data16 ? ((region + 0x1FFFE) << 9) | 0x1FF : POSITION_MASK;
+            const uint32_t high =
+                nearTop ? top - f.pick(0, 0x2000) : bottom + span + f.pick(0, top - bottom - span);
+            const uint32_t low = high - span;
+            const uint32_t position = backward ? high : low;
+            const int32_t step = backward ? -int32_t(size) : int32_t(size);
+            const uint32_t offset = (region & 0xC0000) - 2 * region; // byte of word a: 2a + offset
+            if (data16)
+                fetchRun16(memory, offset, position, step, frames, out.data());
+            else
+                fetchRun8(memory, position, step, frames, out.data());
+            for (uint32_t i = 0; i < frames; ++i) {
+                const uint32_t at = position + i * uint32_t(step);
+                const uint32_t a = at >> 9;
+                int32_t expected;
+                if (data16) {
+                    int16_t words[2];
+                    std::memcpy(words, memory + (2 * a + offset), sizeof words);
+                    expected = mix16(words[0], words[1], weightOf(at));
+                } else {
+                    expected = mix8(int8_t(memory[a]), int8_t(memory[a + 1]), weightOf(at));
+                }
+                ASSERT_EQ(out[i], expected) << "step " << step << (data16 ? " 16" : " 8")
+                                            << "-bit, trial " << trial << " frame " << i;
+            }
+        }
     }
 }
 
