@@ -118,7 +118,7 @@ private:
 Measurement measureGf1play(const std::string& path, double seconds) {
     Measurement m;
     const auto start = Clock::now();
-    gf1::Machine machine(gf1::CardConfig{});
+    gf1::Machine machine(gf1::CardConfig{}, gf1::MachineThreads::One); // as the player renders
     CardEnvironment environment(machine.ultrasnd());
     gf1::HostedPlatform hosted(machine, environment);
     gf1::GusDevice device(hosted.platform()); // outlives the song, as in the player

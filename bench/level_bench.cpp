@@ -36,7 +36,7 @@ struct Rendered {
 Rendered render(const std::string& file, int volume, const std::string& out) {
     std::unique_ptr<gf1::Song> song = gf1::createSong(file);
     if (!song || song->load() != gf1::SND_OK) return {};
-    gf1::Machine machine(gf1::CardConfig{});
+    gf1::Machine machine(gf1::CardConfig{}, gf1::MachineThreads::One);
     gf1::HostedPlatform hosted(machine);
     gf1::GusDevice device(hosted.platform());
     Rendered result;

@@ -86,11 +86,12 @@ struct Timing {
     bool ok = false;
 };
 
-// A fresh machine and device each round, as at the player's start.
-Timing measure(const std::string& path) {
+// A fresh machine and device each round, as at the player's start: shared with an audio thread
+// as live play has it, or on one thread as a render runs it.
+Timing measure(const std::string& path, gf1::MachineThreads threads) {
     Timing best;
     for (int round = 0; round < ROUNDS; ++round) {
-        gf1::Machine machine(gf1::CardConfig{});
+        gf1::Machine machine(gf1::CardConfig{}, threads);
         gf1::HostedPlatform hosted(machine); // ULTRASND: the process's, else the machine's card
         gf1::GusDevice device(hosted.platform());
         const auto start = Clock::now();
@@ -112,13 +113,17 @@ Timing measure(const std::string& path) {
 }
 
 void report(const char* label, const std::string& path) {
-    const Timing t = measure(path);
-    if (!t.ok) {
-        std::printf("%-44s failed to load or prepare\n", label);
-        return;
+    for (gf1::MachineThreads threads : {gf1::MachineThreads::Shared, gf1::MachineThreads::One}) {
+        const Timing t = measure(path, threads);
+        const std::string name =
+            std::string(label) + (threads == gf1::MachineThreads::One ? ", one thread" : ", live");
+        if (!t.ok) {
+            std::printf("%-56s failed to load or prepare\n", name.c_str());
+            continue;
+        }
+        std::printf("%-56s %7u %9.2f %12.2f %9.2f %10.2f\n", name.c_str(), t.sampleBytes, t.loadMs,
+                    t.prepareMs, t.totalMs, t.prepareMs * 1e6 / (t.sampleBytes * 5.0));
     }
-    std::printf("%-44s %7u %9.2f %12.2f %9.2f %10.1f\n", label, t.sampleBytes, t.loadMs,
-                t.prepareMs, t.totalMs, t.prepareMs * 1e6 / (t.sampleBytes * 5.0));
 }
 
 // --- Where an upload's time goes ---------------------------------------------------------
@@ -282,7 +287,7 @@ int main(int argc, char** argv) {
     std::printf(
         "load + prepareSong, thread CPU time, best of %d (the goal for 500 KB: under 10 ms)\n",
         ROUNDS);
-    std::printf("%-44s %7s %9s %12s %9s %10s\n", "module", "bytes", "load ms", "prepare ms",
+    std::printf("%-56s %7s %9s %12s %9s %10s\n", "module", "bytes", "load ms", "prepare ms",
                 "total ms", "ns/access");
     report("500 KB module (31 samples, built here)", built.string());
     fs::remove(built);

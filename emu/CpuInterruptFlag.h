@@ -20,6 +20,10 @@ public:
     // neither a loop of short brackets nor a render loop keeps the other out.
     enum class Side { Foreground, Render };
 
+    // `oneThread`: every access, bracket and render comes from one thread (an offline render),
+    // so the flag needs no lock and a bracket costs no locked instruction.
+    explicit CpuInterruptFlag(bool oneThread = false) : oneThread_(oneThread) {}
+
     // pushf; cli. Returns the flags as the calling thread saw them; with the flag taken, the
     // machine is held.
     uint32_t saveAndDisable() {
@@ -41,11 +45,14 @@ public:
 
     // The machine's state without the flag: a port access outside a bracket, a rendered chunk.
     void lock(Side side) {
+        if (oneThread_) return;
         if (waiting_[side == Side::Render ? 0 : 1].load(std::memory_order_relaxed) != 0 ||
             !mutex_.try_lock())
             lockSlowly(side);
     }
-    void unlock() { mutex_.unlock(); }
+    void unlock() {
+        if (!oneThread_) mutex_.unlock();
+    }
     // With the machine held: the flag taken for a handler and given back after it.
     void enterInterrupt() { owner_.store(callerMark(), std::memory_order_relaxed); }
     void leaveInterrupt() { owner_.store(nullptr, std::memory_order_relaxed); }
@@ -59,6 +66,7 @@ private:
         return &mark;
     }
 
+    const bool oneThread_;
     std::mutex mutex_;
     // The thread that holds the flag (cleared it, or runs a handler), null when none does. Only
     // the holder writes it, so a thread finds its own mark exactly while it holds the flag.

@@ -10,8 +10,9 @@ namespace gf1 {
 
 using Side = CpuInterruptFlag::Side;
 
-Machine::Machine(const CardConfig& config)
-    : config_(config), card_(config.basePort, config.memoryKb * 1024) {}
+Machine::Machine(const CardConfig& config, MachineThreads threads)
+    : config_(config), card_(config.basePort, config.memoryKb * 1024),
+      flag_(threads == MachineThreads::One) {}
 
 uint8_t Machine::in8Unheld(uint16_t port) {
     MachineHold hold(flag_, Side::Foreground);

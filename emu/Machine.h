@@ -20,9 +20,14 @@
 
 namespace gf1 {
 
+// Who uses a machine: threads that share it (live play: an audio thread renders while the
+// foreground writes ports), or one thread alone (an offline render), which then takes no lock.
+enum class MachineThreads { Shared, One };
+
 class Machine {
 public:
-    explicit Machine(const CardConfig& config = {});
+    explicit Machine(const CardConfig& config = {},
+                     MachineThreads threads = MachineThreads::Shared);
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 

@@ -50,7 +50,7 @@ int masterVolumeFor(int32_t peakAtFull) {
 
 std::optional<LevelFinding> findLevel(Song& song, const CardConfig& config, int extraVoices,
                                       double seconds) {
-    Machine machine(config);
+    Machine machine(config, MachineThreads::One);
     HostedPlatform hosted(machine);
     GusDevice device(hosted.platform());
     PlayState keep(song);

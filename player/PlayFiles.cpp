@@ -39,7 +39,9 @@ struct FileRun {
 // `traceStarted`: the trace file was begun by an earlier file of the run, so this one adds to it.
 FileRun runFile(const PlayRequest& request, const std::string& file, const SongLoader& load,
                 bool& traceStarted) {
-    Machine machine(request.card);
+    // A render runs the card on this thread alone; live, the audio thread shares it.
+    Machine machine(request.card,
+                    request.render.outPath.empty() ? MachineThreads::Shared : MachineThreads::One);
     // ULTRASND: the process's if it has one, else the line the fitted card's setup wrote.
     HostedPlatform hosted(machine);
     FileRun run;

@@ -203,6 +203,8 @@ TEST_F(CardAudioTest, PitchAndLevelOfALoopedSine) {
 
 // A script of port writes with a timer-driven handler that changes voices on each tick.
 struct ScriptedMachine {
+    explicit ScriptedMachine(MachineThreads threads = MachineThreads::Shared)
+        : machine(CardConfig{}, threads) {}
     Machine machine;
     CardPorts card{machine};
     static inline ScriptedMachine* current = nullptr;
@@ -260,16 +262,20 @@ struct ScriptedMachine {
     }
 };
 
-// Two offline renders of the same script are byte-identical, however the render is cut up.
+// Two offline renders of the same script are byte-identical, however the render is cut up, and
+// whether the machine takes its lock or runs on one thread without it.
 TEST(CardDeterminismTest, SameScriptSameBytes) {
-    ScriptedMachine first, second, third;
+    ScriptedMachine first, second, third, lone(MachineThreads::One);
     std::vector<int16_t> a = first.run({20000});
     std::vector<int16_t> b = second.run({20000});
     std::vector<int16_t> c = third.run({1, 999, 3333, 7, 5000, 10660});
+    std::vector<int16_t> d = lone.run({1, 999, 3333, 7, 5000, 10660});
     EXPECT_GT(first.tick, 10);
     EXPECT_EQ(first.tick, third.tick);
+    EXPECT_EQ(first.tick, lone.tick);
     EXPECT_TRUE(a == b);
     EXPECT_TRUE(a == c);
+    EXPECT_TRUE(a == d);
 }
 
 } // namespace
