@@ -95,9 +95,10 @@ public:
     InterruptControllers& interruptControllers() { return controllers_; }
 
 private:
-    uint8_t in8Unheld(uint16_t port);
-    void out8Unheld(uint16_t port, uint8_t value);
-    void out16Unheld(uint16_t port, uint16_t value);
+    // Kept out of line so that the inline paths above stay small enough for a few registers.
+    [[gnu::noinline]] uint8_t in8Unheld(uint16_t port);
+    [[gnu::noinline]] void out8Unheld(uint16_t port, uint8_t value);
+    [[gnu::noinline]] void out16Unheld(uint16_t port, uint16_t value);
     bool cardAt(uint16_t port) const { return config_.fitted && card_.decodes(port); }
     bool cardDataPort16(uint16_t port) const { return config_.fitted && card_.isDataPort16(port); }
     // Brings the 8259 inputs in line with the board's output; true if a request is waiting.
