@@ -83,6 +83,9 @@ public:
     void restoreInterrupt();
     void startTimer();
     void restartTimer(); // the timer in use counts its whole period from now
+    // Off: a new tempo waits for the running count's next overflow, one tick late. For a card
+    // that mis-runs a timer stopped and started again (DOSBox's plays the song at another rate).
+    bool restartTimerOnTempoChange = true;
     void serviceVoiceInterrupts();
     static constexpr int32_t MIN_TEMPO = 32;
     static constexpr int32_t MAX_TEMPO = 255;

@@ -110,7 +110,7 @@ void GusDevice::serviceInterrupt() {
             out8(dataHighPort, timerEnable);
             // A counter takes a new count only at its next overflow, and the timer taking over
             // may be anywhere in its count: restarted, it counts the new period from now.
-            if (tempoChanged) restartTimer();
+            if (tempoChanged && restartTimerOnTempoChange) restartTimer();
         }
         if ((status & 0x60) != 0) serviceVoiceInterrupts(); // bit 5 wavetable, bit 6 ramp
     }

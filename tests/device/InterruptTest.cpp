@@ -282,6 +282,27 @@ TEST_F(Playing, TheTickAfterATempoChangeLastsTheNewPeriod) {
     }
 }
 
+// Without the restart (for cards that mis-run it) the new count waits for the old one's
+// overflow: F96 on row 0 re-arms at reload 48 (208 steps) but the next tick still comes after
+// the 250 steps of tempo 125, and only the one after it after 208.
+TEST_F(Playing, WithoutTheRestartATempoChangeComesOneTickLate) {
+    ModWriter writer = toneSong();
+    writer.cell(0, 0, 1, 0, 0, 0xF, 0x96);
+    start(11, writer);
+    rig->device().restartTimerOnTempoChange = false;
+    auto services = runTicks(9);
+    std::vector<std::vector<PortAccess>> ticks;
+    for (auto& s : services)
+        if (countRearms(s) == 1) ticks.push_back(s);
+    ASSERT_GE(ticks.size(), 9u);
+    EXPECT_EQ(tail(ticks[5], 6), rearm(0x46, 48, 4));
+    for (const PortAccess& access : ticks[5])
+        EXPECT_NE(access.port, 0x229) << "no timer command";
+    const double rate = rig->frameRateHz();
+    EXPECT_NEAR(double(ticks[6].front().frame - ticks[5].front().frame), 250 * 80e-6 * rate, 2.0);
+    EXPECT_NEAR(double(ticks[7].front().frame - ticks[6].front().frame), 208 * 80e-6 * rate, 2.0);
+}
+
 TEST_F(Playing, StopSongDisablesTheTimerAndNoTickFollows) {
     start();
     runTicks(2);

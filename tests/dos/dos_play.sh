@@ -32,8 +32,15 @@ cp "$GF1PLAY_COM" "$work/GF1PLAY.COM"
 nasm -f bin -o "$work/WAIT.COM" "$here/wait.asm" || missing "nasm is not installed"
 
 # run PORT IRQ DMA [SET-LINE] -- ARGS...: GF1PLAY ARGS in DOSBox; sets $level and $out.
+# DOSBox's sound output through libpulse now and then aborts as it starts (an assertion in
+# libpulse's main loop, "DOSBox did not end by itself" within a second): such a run goes again.
 run() {
-    "$here/dosbox-run.sh" "$work" "$@" || fail "DOSBox did not end by itself"
+    if ! "$here/dosbox-run.sh" "$work" "$@"; then
+        grep -q "Assertion .* failed at .*pulse" "$work/dosbox.log" 2>/dev/null ||
+            fail "DOSBox did not end by itself"
+        say "DOSBox's sound output aborted as it started; running it once more"
+        "$here/dosbox-run.sh" "$work" "$@" || fail "DOSBox did not end by itself"
+    fi
     [ -f "$work/LEVEL.TXT" ] || fail "no errorlevel written: the program hung or DOSBox crashed"
     level=$(tr -dc 0-9 <"$work/LEVEL.TXT")
     out=$(tr -d '\r' <"$work/OUT.TXT")
@@ -67,8 +74,11 @@ play)
         if [ $status -ne 0 ] && [ $status -ne 77 ]; then say "work folder kept: $work"; else rm -rf "$work"; fi' EXIT
     # DOSBox keeps real time only while it gets a core: a run that fell behind (the comparison
     # says "no real time") is played once more before the test gives up.
+    # DOSBox's card mis-runs a timer that the driver stops and starts again on a tempo change
+    # (the song then plays at another speed; without the restart the same modules match at
+    # envelope 0.99), so the comparison takes the tempo change a tick late, as before the restart.
     for attempt in 1 2; do
-        run "$port" "$irq" "$dma" -- GF1PLAY "$name" --seconds 10
+        run "$port" "$irq" "$dma" -- GF1PLAY "$name" --seconds 10 --no-timer-restart
         [ "$level" = 0 ] || fail "$module: errorlevel $level, output: $out"
         grep -q "Use +/- to control master volume" <<<"$out" || fail "$module: no volume hint: $out"
         # DOSBox's card pans and reads back its registers its own way, so the comparison is of
