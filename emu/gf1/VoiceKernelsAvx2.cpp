@@ -206,6 +206,26 @@ GF1_AVX2 inline __m256i lanePositions(uint32_t position, int32_t step) {
         _mm256_mullo_epi32(_mm256_set1_epi32(step), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
 }
 
+// Each lane's interpolated sample from its pair and its weight f (0..255): word pairs for 16-bit
+// data, the low two bytes of the lane for 8-bit data (8-bit samples count as sample << 8).
+template <bool Wide> GF1_AVX2 inline __m256i interpolatePairs(__m256i pairs, __m256i weight) {
+    if (Wide) {
+        // pmaddwd against (256 - f, 0) and (0, f): the two products, each exact in 32 bits.
+        const __m256i full = _mm256_set1_epi32(256);
+        __m256i firstPart =
+            _mm256_srai_epi32(_mm256_madd_epi16(pairs, _mm256_sub_epi32(full, weight)), 8);
+        __m256i secondPart =
+            _mm256_srai_epi32(_mm256_madd_epi16(pairs, _mm256_slli_epi32(weight, 16)), 8);
+        return _mm256_add_epi32(firstPart, secondPart);
+    }
+    __m256i firstSample = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 24), 16); // byte << 8
+    __m256i second = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 24);
+    // The difference fits the low 16 bits of its lane and the weight's high half is 0: pmaddwd
+    // gives their product.
+    __m256i difference = _mm256_sub_epi32(second, _mm256_srai_epi32(firstSample, 8));
+    return _mm256_add_epi32(firstSample, _mm256_madd_epi16(difference, weight));
+}
+
 // Eight 32-bit results, exact in 16 bits, stored in order.
 GF1_AVX2 inline void store8(int16_t* out, __m256i values) {
     __m256i packed = _mm256_packs_epi32(values, values); // 0-3 0-3 | 4-7 4-7
@@ -272,30 +292,13 @@ GF1_AVX2 void fetchShuffled(const uint8_t* memory, uint32_t offset, uint32_t pos
                             uint32_t frames, int16_t* out) {
     const __m256i advance = _mm256_set1_epi32(8 * step);
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    const __m256i full = _mm256_set1_epi32(256);
     __m256i lanes = lanePositions(position, step);
     uint32_t at = position;
     for (uint32_t i = 0; i < frames; i += 8) {
         __m256i address = _mm256_srli_epi32(lanes, 9);
         __m256i pairs = shuffledPairs<Wide, Chunks, Backward>(memory, offset, at, step, address);
         __m256i weight = _mm256_and_si256(_mm256_srli_epi32(lanes, 1), byteMask);
-        __m256i sample;
-        if (Wide) {
-            // pmaddwd against (256 - f, 0) and (0, f): the two products, each exact in 32 bits.
-            __m256i firstPart =
-                _mm256_srai_epi32(_mm256_madd_epi16(pairs, _mm256_sub_epi32(full, weight)), 8);
-            __m256i secondPart =
-                _mm256_srai_epi32(_mm256_madd_epi16(pairs, _mm256_slli_epi32(weight, 16)), 8);
-            sample = _mm256_add_epi32(firstPart, secondPart);
-        } else {
-            __m256i firstSample = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 24), 16); // byte << 8
-            __m256i second = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 24);
-            // The difference fits the low 16 bits of its lane and the weight's high half is 0:
-            // pmaddwd gives their product.
-            __m256i difference = _mm256_sub_epi32(second, _mm256_srai_epi32(firstSample, 8));
-            sample = _mm256_add_epi32(firstSample, _mm256_madd_epi16(difference, weight));
-        }
-        store8(out + i, sample);
+        store8(out + i, interpolatePairs<Wide>(pairs, weight));
         lanes = _mm256_add_epi32(lanes, advance);
         at += uint32_t(8 * step);
     }
@@ -345,7 +348,6 @@ GF1_AVX2 bool fetchRun16Avx2(const uint8_t* memory, uint32_t offset, uint32_t po
     const int* base = reinterpret_cast<const int*>(memory);
     const __m256i advance = _mm256_set1_epi32(8 * step);
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    const __m256i full = _mm256_set1_epi32(256);
     const __m256i offsetLanes = _mm256_set1_epi32(int32_t(offset));
     __m256i lanes = lanePositions(position, step);
     for (uint32_t i = 0; i < frames; i += 8) {
@@ -354,12 +356,7 @@ GF1_AVX2 bool fetchRun16Avx2(const uint8_t* memory, uint32_t offset, uint32_t po
             _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(lanes, 9), 1), offsetLanes);
         __m256i pairs = _mm256_i32gather_epi32(base, byteAddress, 1);
         __m256i weight = _mm256_and_si256(_mm256_srli_epi32(lanes, 1), byteMask);
-        // pmaddwd against (256 - f, 0) and (0, f): the two products, each exact in 32 bits.
-        __m256i firstPart =
-            _mm256_srai_epi32(_mm256_madd_epi16(pairs, _mm256_sub_epi32(full, weight)), 8);
-        __m256i secondPart =
-            _mm256_srai_epi32(_mm256_madd_epi16(pairs, _mm256_slli_epi32(weight, 16)), 8);
-        store8(out + i, _mm256_add_epi32(firstPart, secondPart));
+        store8(out + i, interpolatePairs<true>(pairs, weight));
         lanes = _mm256_add_epi32(lanes, advance);
     }
     return true;
@@ -423,32 +420,19 @@ GF1_AVX2 void fetchWrapped(const uint8_t* memory, uint32_t offset, uint32_t posi
     const int* base = reinterpret_cast<const int*>(memory);
     const __m256i advance = _mm256_set1_epi32(8 * step);
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    const __m256i full = _mm256_set1_epi32(256);
     const __m256i offsetLanes = _mm256_set1_epi32(int32_t(offset));
     __m256i lanes = wrap.wrap(lanePositions(position, step));
     for (uint32_t i = 0; i < frames; i += 8) {
         __m256i at = wrap.at(lanes);
         __m256i address = _mm256_srli_epi32(at, 9);
         __m256i weight = _mm256_and_si256(_mm256_srli_epi32(at, 1), byteMask);
-        __m256i sample;
-        if (Wide) {
-            // The word pair s[a], s[a + 1] at byte 2a + offset, inside the region's bank.
-            __m256i pairs = _mm256_i32gather_epi32(
-                base, _mm256_add_epi32(_mm256_slli_epi32(address, 1), offsetLanes), 1);
-            __m256i firstPart =
-                _mm256_srai_epi32(_mm256_madd_epi16(pairs, _mm256_sub_epi32(full, weight)), 8);
-            __m256i secondPart =
-                _mm256_srai_epi32(_mm256_madd_epi16(pairs, _mm256_slli_epi32(weight, 16)), 8);
-            sample = _mm256_add_epi32(firstPart, secondPart);
-        } else {
-            // Bytes a to a + 3, of which the low two are s[a] and s[a + 1].
-            __m256i pairs = _mm256_i32gather_epi32(base, address, 1);
-            __m256i firstSample = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 24), 16);
-            __m256i second = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 24);
-            __m256i difference = _mm256_sub_epi32(second, _mm256_srai_epi32(firstSample, 8));
-            sample = _mm256_add_epi32(firstSample, _mm256_madd_epi16(difference, weight));
-        }
-        store8(out + i, sample);
+        // 16-bit: the word pair s[a], s[a + 1] at byte 2a + offset, inside the region's bank;
+        // 8-bit: bytes a to a + 3, of which the low two are s[a] and s[a + 1].
+        __m256i pairs =
+            Wide ? _mm256_i32gather_epi32(
+                       base, _mm256_add_epi32(_mm256_slli_epi32(address, 1), offsetLanes), 1)
+                 : _mm256_i32gather_epi32(base, address, 1);
+        store8(out + i, interpolatePairs<Wide>(pairs, weight));
         lanes = wrap.wrap(_mm256_add_epi32(lanes, advance));
     }
 }
