@@ -1,6 +1,7 @@
 // End to end on the software machine: songs rendered through the driver sound, at the pitch
 // their periods ask for, the same every time, with the interrupt-flag discipline kept.
 #include "CardRig.h"
+#include "SongRender.h"
 #include "Songs.h"
 #include "TraceText.h"
 #include "sequencer/Player.h"
@@ -15,32 +16,6 @@
 namespace gf1::test {
 namespace {
 
-// Prepares and starts the song, renders `seconds` of the card's output, stops and frees it.
-std::vector<int16_t> render(CardRig& rig, Song& song, double seconds) {
-    EXPECT_EQ(rig.device().prepareSong(song, 0), SND_OK);
-    rig.device().startSong(song);
-    std::vector<int16_t> out = rig.run(uint64_t(seconds * rig.frameRateHz()));
-    rig.device().stopSong(song);
-    EXPECT_EQ(rig.device().freeSong(song), SND_OK);
-    return out;
-}
-
-// Frequency of a mono signal from its rising zero crossings, interpolated between samples.
-double measuredHz(const std::vector<double>& signal, double rateHz) {
-    double first = -1, last = -1;
-    int crossings = 0;
-    for (size_t i = 1; i < signal.size(); ++i) {
-        if (signal[i - 1] < 0 && signal[i] >= 0) {
-            double at = double(i - 1) + -signal[i - 1] / (signal[i] - signal[i - 1]);
-            if (first < 0) first = at;
-            last = at;
-            ++crossings;
-        }
-    }
-    if (crossings < 2) return 0;
-    return (crossings - 1) * rateHz / (last - first);
-}
-
 // A one-cycle sine of 32 samples at a period: the voice plays 3546895 / period samples a second.
 class Pitch : public ::testing::TestWithParam<int> {};
 
@@ -50,9 +25,7 @@ TEST_P(Pitch, IsTheAmigaRateOverTheCycle) {
     Loaded loaded = mustLoad(toneSong(GetParam()));
     std::vector<int16_t> stereo = render(rig, *loaded.song, 1.5);
     // From 0.3 s on the note (started on the sixth tick, 0.12 s) has faded in.
-    std::vector<double> mono;
-    for (size_t f = size_t(0.3 * rig.frameRateHz()); f < stereo.size() / 2; ++f)
-        mono.push_back(double(stereo[2 * f]) + stereo[2 * f + 1]);
+    std::vector<double> mono = monoFrom(stereo, size_t(0.3 * rig.frameRateHz()));
     const double expected = 3546895.0 / GetParam() / 32;
     EXPECT_NEAR(measuredHz(mono, rig.frameRateHz()), expected, expected * 0.005);
 }
