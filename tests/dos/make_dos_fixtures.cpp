@@ -5,10 +5,10 @@
 //   HUGE.MOD: 1.2 MB of samples, more than the card's 1 MB.
 #include "support/DsmWriter.h"
 #include "support/ModWriter.h"
+#include "support/TempFile.h"
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -72,12 +72,6 @@ std::vector<uint8_t> bigMod(int samples) {
     return mod.bytes();
 }
 
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -86,8 +80,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const bool ok = writeFile(dir + "/DSM16.DSM", dsm16()) &&
-                    writeFile(dir + "/BIG600.MOD", bigMod(5)) &&
-                    writeFile(dir + "/HUGE.MOD", bigMod(10));
+    const bool ok = gf1::test::writeWholeFile(dir + "/DSM16.DSM", dsm16()) &&
+                    gf1::test::writeWholeFile(dir + "/BIG600.MOD", bigMod(5)) &&
+                    gf1::test::writeWholeFile(dir + "/HUGE.MOD", bigMod(10));
     return ok ? 0 : 1;
 }

@@ -6,10 +6,10 @@
 //   a volume key is heard within a tick.
 //   short.mod: the tone for one pattern at speed 2, a song of 2.56 s that ends.
 #include "support/ModWriter.h"
+#include "support/TempFile.h"
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -57,12 +57,6 @@ std::vector<uint8_t> shortModule() {
     return mod.bytes();
 }
 
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,9 +65,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string dir = argv[1];
-    if (!writeFile(dir + "/steady.mod", steadyModule(false)) ||
-        !writeFile(dir + "/tremolo.mod", steadyModule(true)) ||
-        !writeFile(dir + "/short.mod", shortModule())) {
+    if (!gf1::test::writeWholeFile(dir + "/steady.mod", steadyModule(false)) ||
+        !gf1::test::writeWholeFile(dir + "/tremolo.mod", steadyModule(true)) ||
+        !gf1::test::writeWholeFile(dir + "/short.mod", shortModule())) {
         std::fprintf(stderr, "make_fixture: cannot write into %s\n", dir.c_str());
         return 1;
     }

@@ -20,5 +20,7 @@ private:
 };
 
 std::vector<uint8_t> readWholeFile(const std::string& path);
+// Creates or replaces `path` with `bytes`; false when it could not be written whole.
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 } // namespace gf1::test
