@@ -85,6 +85,9 @@ public:
 
     uint64_t frame() const { return frame_.load(std::memory_order_relaxed); }
     uint64_t ticks();
+    // The card's pages that hold only zeros go back to the host (CardMemory::releaseZeroPages);
+    // called once a song is up, so a driver's probe of every page leaves none of them resident.
+    void releaseZeroCardPages();
     double frameRateHz();
     // The frame rate rounded down to whole hertz, for files.
     uint32_t wholeFrameRateHz();

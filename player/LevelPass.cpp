@@ -61,6 +61,7 @@ std::optional<LevelFinding> findLevel(Song& song, const CardConfig& config, int 
         song.setMasterVolume(songVolume);
         return std::nullopt;
     }
+    machine.releaseZeroCardPages();
     machine.card().chip().meterMix(true);
     device.startSong(song);
     const uint64_t total = uint64_t(std::llround(std::max(seconds, 0.0) * machine.frameRateHz()));

@@ -66,6 +66,7 @@ int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOp
         explainPrepareFailure(result, song, options.extraVoices);
         return 1;
     }
+    machine.releaseZeroCardPages();
     // The card's rate follows the voice count that prepareSong just set.
     double cardRateHz = machine.frameRateHz();
     uint32_t fileRateHz =

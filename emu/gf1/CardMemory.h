@@ -2,8 +2,8 @@
 // fitted in 256 KB banks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace gf1 {
 
@@ -14,6 +14,9 @@ public:
 
     // fittedBytes is rounded down to whole banks and limited to 1 MB.
     explicit CardMemory(uint32_t fittedBytes);
+    ~CardMemory();
+    CardMemory(const CardMemory&) = delete;
+    CardMemory& operator=(const CardMemory&) = delete;
 
     uint32_t fittedBytes() const { return fitted_; }
     // A board on which the upper addresses wrap onto the fitted banks (the bank selects are not
@@ -25,12 +28,18 @@ public:
 
     // The whole address space plus one guard byte that mirrors byte 0, so the voice engine can
     // read the byte after any address without wrapping it. Unfitted memory reads 0xFF.
-    const uint8_t* data() const { return bytes_.data(); }
+    const uint8_t* data() const { return bytes_; }
+
+    // Gives the host back the pages that hold only zeros (a driver's size probe touches every
+    // page and leaves them as it found them); they read as zeros again when next touched.
+    void releaseZeroPages();
 
 private:
     uint32_t fitted_;
     bool wraps_ = false;
-    std::vector<uint8_t> bytes_;
+    size_t mappedBytes_;
+    // Page-aligned and zeroed by the host: a page is resident only once something writes it.
+    uint8_t* bytes_;
 };
 
 } // namespace gf1

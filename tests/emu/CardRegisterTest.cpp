@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace gf1::test {
 namespace {
 
@@ -297,6 +304,42 @@ TEST(CardMemoryTest, FittedMemoryAndSizeProbe) {
             if (card.peek(address) != 0xAA) break;
         }
         EXPECT_EQ(blocks * 1024, kb * 1024);
+    }
+}
+
+// The pages the probe left as zeros go back to the host; every byte still reads as it did.
+TEST(CardMemoryTest, ZeroPagesGoBackAndReadTheSame) {
+    for (uint32_t kb : {512u, 1024u}) {
+        CardMemory memory(kb * 1024);
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        const size_t pages = (CardMemory::ADDRESS_SPACE + page) / page;
+        for (uint32_t address = 0; address < kb * 1024; address += 0x400) { // the size probe
+            memory.write(address, 0xAA);
+            memory.write(address, 0x00);
+        }
+        // Data at both ends of a page, at byte 0 (and so the guard byte) and in the last page.
+        const uint32_t kept[] = {0, 0x2FFF, 0x3000, 0x7FFFF, kb * 1024 - 1};
+        for (uint32_t address : kept)
+            memory.write(address, uint8_t(address | 1));
+        std::vector<uint8_t> before(memory.data(), memory.data() + CardMemory::ADDRESS_SPACE + 1);
+
+        memory.releaseZeroPages();
+        // Residency first: reading a given-back page maps the host's zero page in again.
+        std::vector<unsigned char> resident((pages));
+        ASSERT_EQ(::mincore(const_cast<uint8_t*>(memory.data()), pages * page, resident.data()), 0);
+        const size_t held = size_t(std::count_if(resident.begin(), resident.end(),
+                                                 [](unsigned char p) { return (p & 1) != 0; }));
+        // Held: the pages with data, the guard byte's (a copy of byte 0) and, above a smaller
+        // board, the 0xFF the bus reads there.
+        std::set<size_t> needed = {CardMemory::ADDRESS_SPACE / page};
+        for (uint32_t address : kept)
+            needed.insert(address / page);
+        for (size_t address = kb * 1024; address < CardMemory::ADDRESS_SPACE; address += page)
+            needed.insert(address / page);
+        EXPECT_EQ(held, needed.size()) << kb;
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), memory.data())) << kb;
+        memory.write(0x10000, 0x5A); // a given-back page takes a write as before
+        EXPECT_EQ(memory.read(0x10000), 0x5A);
     }
 }
 
