@@ -98,7 +98,7 @@ void Gf1Chip::writeRegister8(uint8_t reg, uint8_t value) {
     switch (reg) {
     case 0x00: // voice control
         voice.control = controlWrite(voice.control, value);
-        refreshPending();
+        refreshPendingOf(voiceSelect_ & 0x1F);
         return;
     case 0x06: voice.rampRate = value; return;   // ramp rate
     case 0x07: voice.rampStart = value; return;  // ramp start
@@ -109,7 +109,7 @@ void Gf1Chip::writeRegister8(uint8_t reg, uint8_t value) {
         voice.rampControl = controlWrite(voice.rampControl, value);
         // A ramp counts its 8^R frames from the write that starts it.
         if (!wasRamping && voice.ramping()) voice.rampPhase = 0;
-        refreshPending();
+        refreshPendingOf(voiceSelect_ & 0x1F);
         return;
     }
     case 0x0E: activeVoices_ = value; return;           // active voices
@@ -222,6 +222,14 @@ void Gf1Chip::refreshPending() {
     }
     wavePending_ = wave;
     rampPending_ = ramp;
+}
+
+void Gf1Chip::refreshPendingOf(uint32_t index) {
+    // A register write changes one voice's bits; the driver writes these on every tick.
+    const uint32_t bit = 1u << index;
+    const Voice& voice = voices_[index];
+    wavePending_ = (wavePending_ & ~bit) | ((voice.control & IRQ_PENDING) ? bit : 0);
+    rampPending_ = (rampPending_ & ~bit) | ((voice.rampControl & IRQ_PENDING) ? bit : 0);
 }
 
 uint8_t Gf1Chip::irqStatus() const {

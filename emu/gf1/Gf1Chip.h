@@ -99,6 +99,7 @@ private:
     void writeReset(uint8_t value);
     uint8_t consumeReport();
     void refreshPending();
+    void refreshPendingOf(uint32_t index);
 
     CardMemory memory_;
     std::array<Voice, VOICES> voices_{};
