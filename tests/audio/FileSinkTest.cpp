@@ -216,6 +216,23 @@ TEST(WavFileTest, NamedPipeTakesTheFramesInOrder) {
     EXPECT_EQ(got, expected);
 }
 
+// A write that fails on the writer's thread reaches the caller: the next hand-over or the
+// finish reports it with its cause, and nothing after it claims success.
+TEST(WavFileTest, AFailedWriteIsReportedWithItsCause) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+    const std::vector<int16_t> frames(2 * 4096, 7);
+    WavFile sink("/dev/full", 44100, 200000);
+    ASSERT_TRUE(sink.ok()) << sink.error();
+    bool refused = false;
+    for (int block = 0; block < 100 && !refused; ++block) // 3 MB: many buffers' worth
+        refused = !sink.write(frames.data(), 4096);
+    sink.finish();
+    EXPECT_TRUE(refused) << "the writes went on after the device was full";
+    EXPECT_FALSE(sink.ok());
+    EXPECT_NE(sink.error().find("write failed: No space left on device"), std::string::npos)
+        << sink.error();
+}
+
 // A WAV stream states its length first; finishing short puts the header right where the
 // stream seeks, and fills with silence where it can't, so the header stays true either way.
 TEST(WavStreamTest, HeaderIsExactSeekableOrNot) {
