@@ -214,11 +214,13 @@ uint8_t Gf1Chip::consumeReport() {
 }
 
 void Gf1Chip::refreshPending() {
+    // After every rendered block: gathered without a branch a voice, since any may have ended.
+    static_assert(IRQ_PENDING == 0x80);
     uint32_t wave = 0;
     uint32_t ramp = 0;
     for (uint32_t i = 0; i < VOICES; ++i) {
-        if (voices_[i].control & IRQ_PENDING) wave |= 1u << i;
-        if (voices_[i].rampControl & IRQ_PENDING) ramp |= 1u << i;
+        wave |= uint32_t(voices_[i].control >> 7) << i;
+        ramp |= uint32_t(voices_[i].rampControl >> 7) << i;
     }
     wavePending_ = wave;
     rampPending_ = ramp;
