@@ -1,0 +1,41 @@
+#include "player/OutputLevel.h"
+
+#include <algorithm>
+
+namespace gf1 {
+
+namespace {
+
+// Runs of a fixed length let the compiler keep the running extremes and the clamp count in
+// vector registers, at -O2 too; built twice, the AVX2 form taken where the CPU has it (twice
+// the samples an instruction, a percent of a short render).
+__attribute__((target_clones("avx2", "default"))) void scan(const int16_t* samples, size_t count,
+                                                            int32_t& peak, uint64_t& clipped) {
+    constexpr size_t RUN = 256; // two counts a sample at most: the run's fit in 16 bits
+    size_t i = 0;
+    for (; i + RUN <= count; i += RUN) {
+        int16_t high = 0, low = 0;
+        uint16_t clamps = 0;
+        for (size_t j = 0; j < RUN; ++j) {
+            const int16_t s = samples[i + j];
+            high = std::max(high, s);
+            low = std::min(low, s);
+            clamps = uint16_t(clamps + (s == 32767) + (s == -32768));
+        }
+        peak = std::max({peak, int32_t(high), -int32_t(low)});
+        clipped += clamps;
+    }
+    for (; i < count; ++i) {
+        const int32_t s = samples[i];
+        peak = std::max(peak, s < 0 ? -s : s);
+        if (s == 32767 || s == -32768) ++clipped;
+    }
+}
+
+} // namespace
+
+void OutputLevel::add(const int16_t* samples, size_t count) {
+    scan(samples, count, peak, clipped);
+}
+
+} // namespace gf1
