@@ -224,6 +224,8 @@ void mixSteadyVoice(const int16_t* samples, uint32_t frames, uint32_t volume, ui
 
 void addHalted(int32_t sample, uint32_t frames, uint32_t volume, uint32_t pan, int32_t* left,
                int32_t* right) {
+    // A voice halted on a zero byte (as most samples end) adds nothing.
+    if (sample == 0) return;
     SideVolume l = sideVolume(volume, pan);
     SideVolume r = sideVolume(volume, 15 - pan);
     if (l.audible) addConstant((sample * l.multiplier) >> l.shift, frames, left);
