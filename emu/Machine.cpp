@@ -76,6 +76,11 @@ uint64_t Machine::ticks() {
     return card_.chip().ticks();
 }
 
+void Machine::prefaultCardMemory() {
+    MachineHold hold(flag_, Side::Foreground);
+    card_.chip().memory().prefault();
+}
+
 void Machine::releaseZeroCardPages() {
     MachineHold hold(flag_, Side::Foreground);
     card_.chip().memory().releaseZeroPages();

@@ -85,8 +85,10 @@ public:
 
     uint64_t frame() const { return frame_.load(std::memory_order_relaxed); }
     uint64_t ticks();
-    // The card's pages that hold only zeros go back to the host (CardMemory::releaseZeroPages);
-    // called once a song is up, so a driver's probe of every page leaves none of them resident.
+    // Before a driver opens the card: its memory made present at once (CardMemory::prefault).
+    // Once a song is up: the pages that hold only zeros go back (CardMemory::releaseZeroPages),
+    // so the driver's probe of every page leaves none of them resident.
+    void prefaultCardMemory();
     void releaseZeroCardPages();
     double frameRateHz();
     // The frame rate rounded down to whole hertz, for files.

@@ -56,6 +56,7 @@ std::optional<LevelFinding> findLevel(Song& song, const CardConfig& config, int 
     PlayState keep(song);
     const int songVolume = song.getMasterVolume();
     song.setMasterVolume(FULL_MASTER_VOLUME);
+    machine.prefaultCardMemory();
     if (device.prepareSong(song, extraVoices) != SND_OK) {
         device.freeSong(song);
         song.setMasterVolume(songVolume);

@@ -137,6 +137,7 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
     hooks.pause = [&](bool on) { paused.store(on); };
     hooks.idle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
 
+    machine.prefaultCardMemory();
     SoundError played = runPlayback(device, song, console, options.extraVoices, hooks, &result.end);
     if (result.end == PlaybackEnd::SongEnded) {
         // What the device still holds is the song's last moment.

@@ -62,6 +62,7 @@ int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOp
         song.setMasterVolume(level->masterVolume);
     }
 
+    machine.prefaultCardMemory();
     if (SoundError result = device.prepareSong(song, options.extraVoices); result != SND_OK) {
         explainPrepareFailure(result, song, options.extraVoices);
         return 1;

@@ -36,6 +36,10 @@ CardMemory::~CardMemory() {
     ::munmap(bytes_, mappedBytes_);
 }
 
+void CardMemory::prefault() {
+    (void)::madvise(bytes_, mappedBytes_, MADV_POPULATE_WRITE); // a help: older kernels lack it
+}
+
 void CardMemory::releaseZeroPages() {
     const size_t page = pageBytes();
     // Runs of zero pages go back in one call each: a call per page costs more than the scan.

@@ -30,6 +30,9 @@ public:
     // read the byte after any address without wrapping it. Unfitted memory reads 0xFF.
     const uint8_t* data() const { return bytes_; }
 
+    // Makes every page present in one call. A driver's size probe reads and writes every page,
+    // two page faults each, which cost more than this.
+    void prefault();
     // Gives the host back the pages that hold only zeros (a driver's size probe touches every
     // page and leaves them as it found them); they read as zeros again when next touched.
     void releaseZeroPages();

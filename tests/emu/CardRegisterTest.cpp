@@ -311,6 +311,7 @@ TEST(CardMemoryTest, FittedMemoryAndSizeProbe) {
 TEST(CardMemoryTest, ZeroPagesGoBackAndReadTheSame) {
     for (uint32_t kb : {512u, 1024u}) {
         CardMemory memory(kb * 1024);
+        memory.prefault(); // as the player does before the driver opens the card
         const size_t page = size_t(::sysconf(_SC_PAGESIZE));
         const size_t pages = (CardMemory::ADDRESS_SPACE + page) / page;
         for (uint32_t address = 0; address < kb * 1024; address += 0x400) { // the size probe
