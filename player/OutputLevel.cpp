@@ -7,10 +7,11 @@ namespace gf1 {
 namespace {
 
 // Runs of a fixed length let the compiler keep the running extremes and the clamp count in
-// vector registers, at -O2 too; built twice, the AVX2 form taken where the CPU has it (twice
-// the samples an instruction, a percent of a short render).
-__attribute__((target_clones("avx2", "default"))) void scan(const int16_t* samples, size_t count,
-                                                            int32_t& peak, uint64_t& clipped) {
+// vector registers, at -O2 too. Built twice, for AVX2 (twice the samples an instruction, a
+// percent of a short render) and without, and chosen on first use: an ifunc would run before
+// the sanitizers' runtimes are up.
+[[gnu::always_inline]] inline void scanRuns(const int16_t* samples, size_t count, int32_t& peak,
+                                            uint64_t& clipped) {
     constexpr size_t RUN = 256; // two counts a sample at most: the run's fit in 16 bits
     size_t i = 0;
     for (; i + RUN <= count; i += RUN) {
@@ -32,9 +33,31 @@ __attribute__((target_clones("avx2", "default"))) void scan(const int16_t* sampl
     }
 }
 
+using Scan = void (*)(const int16_t* samples, size_t count, int32_t& peak, uint64_t& clipped);
+
+void scanPlain(const int16_t* samples, size_t count, int32_t& peak, uint64_t& clipped) {
+    scanRuns(samples, count, peak, clipped);
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+[[gnu::target("avx2")]] void scanAvx2(const int16_t* samples, size_t count, int32_t& peak,
+                                      uint64_t& clipped) {
+    scanRuns(samples, count, peak, clipped);
+}
+
+Scan chooseScan() {
+    return __builtin_cpu_supports("avx2") ? scanAvx2 : scanPlain;
+}
+#else
+Scan chooseScan() {
+    return scanPlain;
+}
+#endif
+
 } // namespace
 
 void OutputLevel::add(const int16_t* samples, size_t count) {
+    static const Scan scan = chooseScan();
     scan(samples, count, peak, clipped);
 }
 
