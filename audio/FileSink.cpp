@@ -20,27 +20,16 @@ struct SndfileCalls {
 
 namespace {
 
-struct LoadedSndfile {
-    SharedLibrary library{"libsndfile.so.1", "libsndfile1"};
-    SndfileCalls calls;
-    bool ok = false;
-
-    LoadedSndfile() {
-        ok = library.ok() && library.bind(calls.open, "sf_open") &&
-             library.bind(calls.strerror, "sf_strerror") &&
-             library.bind(calls.writefShort, "sf_writef_short") &&
-             library.bind(calls.close, "sf_close");
-    }
-};
-
 // nullptr, with `error`, when libsndfile is missing.
 const SndfileCalls* sndfileCalls(std::string& error) {
-    static const LoadedSndfile loaded; // once, and safely so from any thread
-    if (!loaded.ok) {
-        error = loaded.library.error();
-        return nullptr;
-    }
-    return &loaded.calls;
+    static const LibraryCalls<SndfileCalls> loaded(
+        "libsndfile.so.1", "libsndfile1", [](SharedLibrary& library, SndfileCalls& calls) {
+            return library.bind(calls.open, "sf_open") &&
+                   library.bind(calls.strerror, "sf_strerror") &&
+                   library.bind(calls.writefShort, "sf_writef_short") &&
+                   library.bind(calls.close, "sf_close");
+        });
+    return loaded.get(error);
 }
 
 } // namespace

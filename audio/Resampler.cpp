@@ -18,28 +18,17 @@ struct SoxrCalls {
 
 namespace {
 
-struct LoadedSoxr {
-    SharedLibrary library{"libsoxr.so.0", "libsoxr0"};
-    SoxrCalls calls;
-    bool ok = false;
-
-    LoadedSoxr() {
-        ok = library.ok() && library.bind(calls.ioSpec, "soxr_io_spec") &&
-             library.bind(calls.qualitySpec, "soxr_quality_spec") &&
-             library.bind(calls.create, "soxr_create") &&
-             library.bind(calls.process, "soxr_process") &&
-             library.bind(calls.destroy, "soxr_delete");
-    }
-};
-
 // nullptr, with `error`, when libsoxr is missing.
 const SoxrCalls* soxrCalls(std::string& error) {
-    static const LoadedSoxr loaded; // once, and safely so from any thread
-    if (!loaded.ok) {
-        error = loaded.library.error();
-        return nullptr;
-    }
-    return &loaded.calls;
+    static const LibraryCalls<SoxrCalls> loaded(
+        "libsoxr.so.0", "libsoxr0", [](SharedLibrary& library, SoxrCalls& calls) {
+            return library.bind(calls.ioSpec, "soxr_io_spec") &&
+                   library.bind(calls.qualitySpec, "soxr_quality_spec") &&
+                   library.bind(calls.create, "soxr_create") &&
+                   library.bind(calls.process, "soxr_process") &&
+                   library.bind(calls.destroy, "soxr_delete");
+        });
+    return loaded.get(error);
 }
 
 } // namespace

@@ -34,4 +34,28 @@ private:
     std::string error_;
 };
 
+// A library's calls, bound once: `Calls` is a struct of function pointers, and
+// `bindAll(library, calls)` fills it and says whether every one was there. Made a function's
+// static, it loads on the first call and safely so from any thread.
+template <class Calls> class LibraryCalls {
+public:
+    template <class BindAll>
+    LibraryCalls(const char* soname, const char* package, BindAll bindAll)
+        : library_(soname, package) {
+        ok_ = library_.ok() && bindAll(library_, calls_);
+    }
+
+    // nullptr, with `error`, when the library or one of its calls is missing.
+    const Calls* get(std::string& error) const {
+        if (ok_) return &calls_;
+        error = library_.error();
+        return nullptr;
+    }
+
+private:
+    SharedLibrary library_;
+    Calls calls_;
+    bool ok_ = false;
+};
+
 } // namespace gf1
