@@ -77,6 +77,17 @@ struct Tail {
     }
 };
 
+// The frames from `done` to the run's end (fewer than a group) through `group`, the kernel's
+// own eight-frame step, by way of a Tail.
+template <class Group>
+[[gnu::always_inline]] inline void mixTail(const int16_t* samples, uint32_t done, uint32_t frames,
+                                           int32_t* outLeft, int32_t* outRight, Group&& group) {
+    if (done == frames) return;
+    Tail tail(samples + done, frames - done, outLeft + done, outRight + done);
+    group(tail.samples, tail.left, tail.right);
+    tail.back(outLeft + done, outRight + done);
+}
+
 // floor(sample * gain), exact for the gains of the volume law.
 inline int32_t scaled(float sample, float gain) {
     float product = sample * gain;

@@ -346,10 +346,7 @@ void mixBothSse2(const int16_t* samples, uint32_t frames, SideVolume left, SideV
     };
     for (; i + 8 <= frames; i += 8)
         group(samples + i, outLeft + i, outRight + i);
-    if (i == frames) return;
-    Tail tail(samples + i, frames - i, outLeft + i, outRight + i);
-    group(tail.samples, tail.left, tail.right);
-    tail.back(outLeft + i, outRight + i);
+    mixTail(samples, i, frames, outLeft, outRight, group);
 #else
     mixSideFrom(i, samples, frames, left, outLeft);
     mixSideFrom(i, samples, frames, right, outRight);
@@ -423,11 +420,8 @@ void mixRampingQuads(RampQuads& q, const int16_t* samples, uint32_t frames, int3
     uint32_t i = 0;
     for (; i + 8 <= frames; i += 8)
         group(samples + i, outLeft + i, outRight + i);
-    if (i == frames) return;
     // The tail's unused lanes have samples of 0, whatever their gain.
-    Tail tail(samples + i, frames - i, outLeft + i, outRight + i);
-    group(tail.samples, tail.left, tail.right);
-    tail.back(outLeft + i, outRight + i);
+    mixTail(samples, i, frames, outLeft, outRight, group);
 }
 #endif
 

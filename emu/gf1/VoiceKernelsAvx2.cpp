@@ -74,11 +74,11 @@ GF1_AVX2 void mixBothAvx2(const int16_t* samples, uint32_t frames, SideVolume le
                      outLeft + i, outRight + i);
         i += 8;
     }
-    if (i == frames) return;
-    Tail tail(samples + i, frames - i, outLeft + i, outRight + i);
-    mixBothGroup(tail.samples, multiplierLeft, multiplierRight, shiftLeft, shiftRight, tail.left,
-                 tail.right);
-    tail.back(outLeft + i, outRight + i);
+    mixTail(samples, i, frames, outLeft, outRight,
+            [&](const int16_t* from, int32_t* toLeft, int32_t* toRight) GF1_AVX2 {
+                mixBothGroup(from, multiplierLeft, multiplierRight, shiftLeft, shiftRight, toLeft,
+                             toRight);
+            });
 }
 
 // The state of a ramping run between groups of eight frames.
@@ -133,11 +133,10 @@ GF1_AVX2 void mixRampingLanes(RampLanes& lanes, const int16_t* samples, uint32_t
     uint32_t i = 0;
     for (; i + 8 <= frames; i += 8)
         mixRampGroup<Short, Audible>(lanes, samples + i, outLeft + i, outRight + i);
-    if (i == frames) return;
     // The tail's unused lanes have samples of 0, whatever their gain.
-    Tail tail(samples + i, frames - i, outLeft + i, outRight + i);
-    mixRampGroup<Short, Audible>(lanes, tail.samples, tail.left, tail.right);
-    tail.back(outLeft + i, outRight + i);
+    mixTail(samples, i, frames, outLeft, outRight,
+            [&](const int16_t* from, int32_t* toLeft, int32_t* toRight)
+                GF1_AVX2 { mixRampGroup<Short, Audible>(lanes, from, toLeft, toRight); });
 }
 
 GF1_AVX2 void mixRampingAvx2(const int16_t* samples, uint32_t frames, const RampRun& ramp,
