@@ -1,5 +1,7 @@
 #include "player/OutputLevel.h"
 
+#include "emu/CpuFeatures.h"
+
 #include <algorithm>
 
 namespace gf1 {
@@ -46,7 +48,7 @@ void scanPlain(const int16_t* samples, size_t count, int32_t& peak, uint64_t& cl
 }
 
 Scan chooseScan() {
-    return __builtin_cpu_supports("avx2") ? scanAvx2 : scanPlain;
+    return cpuHasAvx2() ? scanAvx2 : scanPlain;
 }
 #else
 Scan chooseScan() {

@@ -3,6 +3,7 @@
 // come in AVX2 (VoiceKernelsAvx2.cpp), chosen at run time where the CPU has it.
 #include "emu/gf1/VoiceKernels.h"
 
+#include "emu/CpuFeatures.h"
 #include "emu/gf1/Interpolation.h"
 #include "emu/gf1/MixKernels.h"
 
@@ -496,14 +497,6 @@ void saturateStereoSse2(const int32_t* left, const int32_t* right, uint32_t fram
 constexpr MixTable SSE2_TABLE = {
     mixSideSse2, mixBothSse2, mixRampingSse2, addConstantSse2, saturateStereoSse2,
     nullptr,     nullptr,     nullptr,        nullptr};
-
-bool cpuHasAvx2() {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
 
 const MixTable* tableOf(KernelSet set) {
     if (set == KernelSet::Avx2) return cpuHasAvx2() ? avx2Table() : nullptr;
