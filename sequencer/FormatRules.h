@@ -1,13 +1,16 @@
 // How the sequencer plays the formats beyond MOD and DSM, and what every format hands the voice.
 //
-// Whatever the file format, the driver sees the same per channel and tick: a pitch, a volume
-// 0..64 (already scaled by the song's global volume and, where the format has them, by the
-// volume envelope and the fadeout), a pan 0..15 and, when `trigger` is set, a note start made of
-// the sample, a byte offset into it and the sample's flags (8/16-bit, forward or bidirectional
-// loop). The pitch is an Amiga period (`outPeriod`) for MOD and DSM, turned into the card's
-// frequency register by the device's period table, or a frequency in Hz (`outFrequency`) when
-// the Player's `pitchInHertz` is set; both go through the one conversion of the device that
-// rounds a rate to the nearest register step. The master volume is applied by the device last.
+// Whatever the file format, the driver sees the same per voice and tick, in the Player's voice
+// table (sequencer/VoiceTable.h): a pitch, a volume 0..64 (already scaled by the song's global
+// volume and, where the format has them, by the volume envelope and the fadeout), a pan 0..15
+// and, when `trigger` is set, a note start made of the sample, a byte offset into it and the
+// sample's flags (8/16-bit, forward or bidirectional loop). The pitch is an Amiga period for MOD
+// and DSM, turned into the card's frequency register by the device's period table, or a
+// frequency in Hz (from `outFrequency`) when the Player's `pitchInHertz` is set; both go through
+// the one conversion of the device that rounds a rate to the nearest register step. The master
+// volume is applied by the device last. A format with one voice per channel leaves the table to
+// the Player, which fills it from channel n's outputs into voice n; one whose notes outlive their
+// channel brings its own fill.
 //
 // MOD and DSM keep their own row decoder and effect table (Channel::decodeCell and the table in
 // effects/EffectTable.cpp); a later format brings a FormatRules record instead: its row reader,
@@ -40,6 +43,8 @@ struct FormatRules {
     bool pitchInHertz;
     // After the Player is set up from the shared model: what the format keeps beyond it.
     void (*startSong)(Player& player, const Song& song);
+    // After each tick: the voice table; none for one voice per channel.
+    void (*fillVoices)(Player& player) = nullptr;
 };
 
 // The rules for a song's effectSet; none for MOD, DSM and Soundtracker songs.

@@ -31,10 +31,18 @@ void Player::tick() {
     if (p.rules != nullptr) {
         for (int i = 0; i < p.channelCount; ++i)
             p.rules->tickChannel(p.channels[i]);
-        return;
+    } else {
+        for (int i = 0; i < p.channelCount; ++i)
+            p.channels[i].tickEffect();
     }
-    for (int i = 0; i < p.channelCount; ++i)
-        p.channels[i].tickEffect();
+    p.fillVoices();
+}
+
+void Player::fillVoices() {
+    if (rules != nullptr && rules->fillVoices != nullptr)
+        rules->fillVoices(*this);
+    else
+        fillVoicesFromChannels(*this);
 }
 
 void Player::readRow() {

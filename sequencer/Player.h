@@ -3,6 +3,7 @@
 
 #include "sequencer/Channel.h"
 #include "sequencer/Relaxed.h"
+#include "sequencer/VoiceTable.h"
 #include "song/PatternCell.h"
 #include "song/Sample.h"
 #include "song/Song.h"
@@ -32,7 +33,8 @@ struct Player {
     // Unbinds the song if it is the bound one (the tick then does nothing); the Player's other
     // state stays until the next play. Marks the song as not playing.
     static void release(Song& song);
-    // One tick of the bound song: row reading every `speed` ticks, tick effects every tick.
+    // One tick of the bound song: row reading every `speed` ticks, tick effects every tick, then
+    // the voice table.
     static void tick();
 
     int32_t currentTick;
@@ -63,9 +65,11 @@ struct Player {
     int32_t globalVolume;
     int32_t pitchInHertz;
     int32_t formatFlags; // the song's
+    VoiceTable voices;   // what the last tick hands the card
 
 private:
     void readRow();
+    void fillVoices(); // the format's voice table, from the channels as they are now
 };
 
 // The program's one Player; zero until the first Song::play.

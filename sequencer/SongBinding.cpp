@@ -61,6 +61,7 @@ void Player::play(Song& song, SongPlayback* by) {
     if (p.rules != nullptr && p.rules->startChannel != nullptr)
         for (int i = 0; i < p.channelCount; ++i)
             p.rules->startChannel(p.channels[i]);
+    p.fillVoices(); // silent voices: no note of an earlier song starts from the table
     // loopRow is left as it is on purpose: a loop with no start row of its own goes back to the
     // row of the last loop start seen, in this song or an earlier one.
     p.song = &song;

@@ -1,0 +1,41 @@
+// What the sequencer hands the card after each tick: one output per card voice, whatever the
+// format.
+#pragma once
+
+#include "song/Sample.h"
+
+#include <cstdint>
+
+namespace gf1 {
+
+struct Player;
+
+// The card's voices; a song's outputs take the lowest ones, single samples the rest.
+inline constexpr int MAX_VOICES = 32;
+
+// VoiceOutput::flags.
+inline constexpr uint8_t VOICE_PITCH_IN_HERTZ = 0x01; // `pitch` is Hz, not an Amiga period
+
+// One voice as this tick leaves it. The pitch, volume and pan hold every tick; `trigger` asks
+// for a note start this tick, which the driver makes after fading the voice out if it still
+// sounds, from the sample and offset the table holds then.
+struct VoiceOutput {
+    const Sample* sample; // the note's sample; none: a note start leaves the voice halted
+    int32_t offset;       // bytes into the sample where a started note begins
+    int32_t pitch;        // an Amiga period, or Hz with VOICE_PITCH_IN_HERTZ
+    int8_t volume;        // 0..64, before the master volume
+    uint8_t pan;          // 0 (left) .. 15 (right)
+    uint8_t trigger;
+    uint8_t flags;
+};
+
+// Voices 0 .. count - 1 belong to the song this tick.
+struct VoiceTable {
+    int32_t count;
+    VoiceOutput voices[MAX_VOICES];
+};
+
+// The table of a format that plays channel n on voice n.
+void fillVoicesFromChannels(Player& player);
+
+} // namespace gf1
