@@ -25,7 +25,7 @@ struct Channel {
     uint16_t sample; // index into the song's samples (an XM song can have more than 256)
     uint8_t effect;
     uint8_t param;
-    uint8_t trigger;
+    uint8_t trigger; // a note start asked for by this tick (the Player clears it at the next)
     uint8_t waveforms;
     uint8_t vibratoDepth;
     uint8_t vibratoSpeed;
@@ -41,7 +41,6 @@ struct Channel {
     int8_t tremoloPos;
     int8_t volume;
     int8_t outVolume;
-    uint8_t lastVolume;
 
     // Beyond MOD and DSM: the state of the formats whose pitch is a frequency (see
     // sequencer/FormatRules.h). Channel::reset clears it like the rest.

@@ -15,6 +15,9 @@ void Player::tick() {
     if (p.song == nullptr) return; // released: its data may be gone
     // MOD and DSM rows come from `patterns`; the later formats' readers keep their own.
     if (p.rules == nullptr && p.patterns == nullptr) return;
+    // A trigger asks for one note start: the last tick's went into the voice table.
+    for (int i = 0; i < p.channelCount; ++i)
+        p.channels[i].trigger = 0;
     // Speed 0 never matches again; the counter stays clear of overflow on a song stopped for days.
     if (p.currentTick != std::numeric_limits<int32_t>::max()) ++p.currentTick;
     // Equality, not >=: speed 0 must stop the song rather than read a row on every tick.

@@ -34,7 +34,7 @@ struct Player {
     // state stays until the next play. Marks the song as not playing.
     static void release(Song& song);
     // One tick of the bound song: row reading every `speed` ticks, tick effects every tick, then
-    // the voice table.
+    // the voice table. A channel's `trigger` holds from the tick that set it to the next tick.
     static void tick();
 
     int32_t currentTick;

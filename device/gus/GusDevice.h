@@ -4,13 +4,14 @@
 #include "device/SoundDevice.h"
 #include "platform/InterruptFlag.h"
 #include "platform/Platform.h"
-#include "sequencer/Channel.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 
 namespace gf1 {
+
+struct VoiceOutput;
 
 // Open (or prepareSong) before anything else; operations on a closed device touch no port and
 // report SND_ERR_NO_CARD or do nothing. freeSong takes only the song prepared last, once.
@@ -126,9 +127,13 @@ public:
     void settleRamps();
     static const std::array<uint16_t, 65> volumeTable;
 
-    // The per-tick transfer of the channels to their voices (GusUpdate.cpp).
+    // The per-tick transfer of the sequencer's voice table to the card (GusUpdate.cpp).
     void updateVoices();
     void retriggerVoice(int32_t voice);
+    // Whether a note start waits on the voice for its fade to end.
+    bool noteWaiting(int32_t voice) const {
+        return voice >= 0 && voice < 32 && voiceStates_[size_t(voice)].noteWaiting;
+    }
 
     // The port map, derived from basePort by probeCard.
     uint32_t statusPort = 0;
@@ -157,11 +162,13 @@ private:
     void out8(uint32_t port, uint8_t value) { platform_.ports.out8(uint16_t(port), value); }
     uint8_t in8(uint32_t port) { return platform_.ports.in8(uint16_t(port)); }
     InterruptsOff interruptsOff() { return InterruptsOff(platform_.interrupts); }
-    uint8_t scaledVolume(const Channel& channel) const;
+    uint8_t scaledVolume(int8_t volume) const;
     // SongPlayback: a song playing here that goes away or changes its master volume.
     void releaseSong(Song& song) override;
     void masterVolumeChanged(const Song& song) override;
-    void setChannelFrequency(const Channel& channel);
+    void setVoiceFrequency(const VoiceOutput& output);
+    // Forgets every voice's note and volume, as a card reset or a new song leaves them.
+    void resetVoiceStates() { voiceStates_ = {}; }
     void programTimerFor(int32_t tempo);
     // The card block a sample holds, if it is one that this heap handed out and that is not
     // free: inside the measured memory and one bank, apart from every free block.
@@ -181,6 +188,12 @@ private:
     // value and stops a step short), and the exact volume each is to hold.
     uint32_t settling_ = 0;
     std::array<uint16_t, 32> rampTarget_{};
+    // What the song's update keeps per voice between ticks.
+    struct VoiceState {
+        int8_t lastVolume; // the volume last ramped to: only a change starts a new ramp
+        bool noteWaiting;  // a note start waits for the fade's end
+    };
+    std::array<VoiceState, 32> voiceStates_{};
 };
 
 // The device whose serviceInterrupt the interrupt entry calls; set by open.

@@ -157,6 +157,7 @@ void GusDevice::startSong(Song& song) {
         // A fade begun before may still end in an interrupt that reads the channels play resets.
         auto off = interruptsOff();
         if (playingSong_ != nullptr && playingSong_ != &song) stopSong(*playingSong_);
+        resetVoiceStates(); // a fresh song: no waiting note, and every volume ramps anew
         Player::play(song, this);
         playingSong_ = &song;
         // The song's own tempo, not the one the last song ended at.
@@ -170,8 +171,8 @@ void GusDevice::stopSong(Song& song) {
     auto off = interruptsOff();
     gf1Write8(0x45, 0); // timer control: off
     // A fade that ends after the song is freed must not start a note from freed memory.
-    for (Channel& channel : player.channels)
-        channel.trigger = 0;
+    for (VoiceState& state : voiceStates_)
+        state.noteWaiting = false;
     if (playingSong_ == &song || song.playback == this) {
         playingSong_ = nullptr;
         Player::release(song);

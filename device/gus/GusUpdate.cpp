@@ -1,28 +1,31 @@
-// After each tick: each song channel's pitch, volume and pan to its voice, new notes after a
-// fade; and single samples played and stopped beside the song.
+// After each tick: each song voice's pitch, volume and pan from the sequencer's voice table, new
+// notes after a fade; and single samples played and stopped beside the song.
 #include "device/gus/GusDevice.h"
 
 #include "sequencer/Player.h"
 
 namespace gf1 {
 
-void GusDevice::setChannelFrequency(const Channel& channel) {
-    if (player.pitchInHertz != 0)
-        gf1Write16(0x01, frequencyValue(channel.outFrequency)); // frequency control
+void GusDevice::setVoiceFrequency(const VoiceOutput& output) {
+    if ((output.flags & VOICE_PITCH_IN_HERTZ) != 0)
+        gf1Write16(0x01, frequencyValue(uint32_t(output.pitch))); // frequency control
     else
-        setFrequency(channel.outPeriod);
+        setFrequency(output.pitch);
 }
 
-uint8_t GusDevice::scaledVolume(const Channel& channel) const {
-    return uint8_t((int32_t(channel.outVolume) * player.masterVolume) / 255);
+uint8_t GusDevice::scaledVolume(int8_t volume) const {
+    return uint8_t((int32_t(volume) * player.masterVolume) / 255);
 }
 
 void GusDevice::updateVoices() {
     settleRamps(); // the ramps of the last tick have ended by now
-    for (int32_t n = 0; n < player.channelCount && n < MAX_CHANNELS; ++n) {
-        Channel& channel = player.channels[n];
+    const VoiceTable& table = player.voices;
+    for (int32_t n = 0; n < table.count && n < MAX_VOICES; ++n) {
+        const VoiceOutput& output = table.voices[n];
+        VoiceState& state = voiceStates_[size_t(n)];
         selectVoice(n);
-        if (channel.trigger != 0) {
+        if (output.trigger != 0) state.noteWaiting = true;
+        if (state.noteWaiting) {
             const uint16_t volume = gf1Read16(0x89); // current volume (read)
             // At or below volumeTable[0] (the floor of every ramp) a fade has nothing left to
             // ramp and no ramp-end interrupt would ever come, so the note starts now. The floor
@@ -33,33 +36,35 @@ void GusDevice::updateVoices() {
                 rampVolume(0, 0x20); // fade out; the ramp's end interrupt starts the note
             continue;
         }
-        if (channel.outVolume != int8_t(channel.lastVolume)) {
-            rampVolume(scaledVolume(channel), 0);
-            channel.lastVolume = uint8_t(channel.outVolume);
+        if (output.volume != state.lastVolume) {
+            rampVolume(scaledVolume(output.volume), 0);
+            state.lastVolume = output.volume;
         }
-        setChannelFrequency(channel);
-        setPan(channel.pan);
+        setVoiceFrequency(output);
+        setPan(output.pan);
     }
 }
 
 void GusDevice::retriggerVoice(int32_t voice) {
-    Channel& channel = player.channels[voice];
     selectVoice(voice);
-    if (channel.trigger == 0) return;
-    channel.trigger = 0;
+    if (voice < 0 || voice >= MAX_VOICES) return;
+    VoiceState& state = voiceStates_[size_t(voice)];
+    if (!state.noteWaiting) return;
+    state.noteWaiting = false;
     haltVoice();
+    // The table as the last tick left it: the note's sample, offset, pitch, volume and pan.
+    const VoiceOutput& output = player.voices.voices[voice];
     // A note whose sample is not on the card (no data, never uploaded) stays halted.
-    if (player.samples == nullptr || channel.sample >= player.sampleCount) return;
-    const Sample& sample = player.samples[channel.sample];
-    if (sample.cardAddress == 0) return;
+    if (output.sample == nullptr || output.sample->cardAddress == 0) return;
+    const Sample& sample = *output.sample;
 
-    setChannelFrequency(channel);
-    setPan(channel.pan);
-    channel.lastVolume = uint8_t(channel.outVolume);
-    rampVolume(scaledVolume(channel), 0); // from the present volume: the note fades in
+    setVoiceFrequency(output);
+    setPan(output.pan);
+    state.lastVolume = output.volume;
+    rampVolume(scaledVolume(output.volume), 0); // from the present volume: the note fades in
 
     const uint32_t end = sample.loopLength;
-    uint32_t current = sample.cardAddress + uint32_t(channel.sampleOffset);
+    uint32_t current = sample.cardAddress + uint32_t(output.offset);
     // An offset at or past the end would start the voice outside its start and end registers:
     // a looped sample goes on at its loop start, an unlooped one starts at its end, silent.
     if (current >= end || current < sample.cardAddress)

@@ -130,6 +130,17 @@ TEST_P(InstallRestore, HooksAndUnhooksTheLine) {
 INSTANTIATE_TEST_SUITE_P(Lines0_2_5_11, InstallRestore, ::testing::Range(0, 4));
 
 // A driver playing a 4-channel song on the card, the trace cleared after startSong.
+// A note start on a sounding voice, left waiting for the fade's end by the tick's update.
+void waitNote(CardRig& rig, int voice) {
+    InterruptsOff off(rig.interrupts());
+    rig.device().selectVoice(voice);
+    rig.device().gf1Write16(0x09, 0xF000); // current volume
+    player.voices.voices[voice].trigger = 1;
+    rig.device().updateVoices();
+    player.voices.voices[voice].trigger = 0;
+    ASSERT_TRUE(rig.device().noteWaiting(voice));
+}
+
 class Playing : public ::testing::Test {
 protected:
     void start(int line = 11, ModWriter writer = toneSong()) {
@@ -306,14 +317,14 @@ TEST_F(Playing, WithoutTheRestartATempoChangeComesOneTickLate) {
 TEST_F(Playing, StopSongDisablesTheTimerAndNoTickFollows) {
     start();
     runTicks(2);
-    player.channels[2].trigger = 1; // a note waiting at the stop must not start later
+    waitNote(*rig, 2); // a note waiting at the stop must not start later
     rig->trace().clear();
     rig->device().stopSong(*loaded.song);
     EXPECT_EQ(describe(rig->trace().take(), true),
               (Lines{"out8 0x323 0x45 cli", "out8 0x325 0x00 cli"}));
     EXPECT_EQ(loaded.song->playing, 0);
-    for (const Channel& channel : player.channels)
-        EXPECT_EQ(channel.trigger, 0);
+    for (int voice = 0; voice < 32; ++voice)
+        EXPECT_FALSE(rig->device().noteWaiting(voice)) << voice;
     rig->run(uint64_t(rig->frameRateHz() / 5));
     EXPECT_EQ(countRearms(rig->trace().take()), 0u);
 }
@@ -385,9 +396,11 @@ TEST(VoiceReports, RetriggerOnlyTheFirstRampReportOfAVoice) {
     Loaded loaded = mustLoad(toneSong());
     ASSERT_EQ(rig.device().prepareSong(*loaded.song, 0), SND_OK);
     Player::play(*loaded.song);
-    player.channels[3].trigger = 1;
-    player.channels[3].outPeriod = 428;
-    player.channels[5].trigger = 1;
+    player.voices.count = 6;
+    player.voices.voices[3].pitch = 428;
+    player.voices.voices[3].sample = &loaded.song->samples[0];
+    waitNote(rig, 3);
+    waitNote(rig, 5);
     script->script({0x83, 0x83, 0x45, 0xC0});
     rig.trace().clear();
 
@@ -397,8 +410,8 @@ TEST(VoiceReports, RetriggerOnlyTheFirstRampReportOfAVoice) {
 
     auto accesses = rig.trace().take();
     EXPECT_EQ(script->reads, 4);
-    EXPECT_EQ(player.channels[3].trigger, 0);
-    EXPECT_EQ(player.channels[5].trigger, 1);
+    EXPECT_FALSE(rig.device().noteWaiting(3));
+    EXPECT_TRUE(rig.device().noteWaiting(5));
     std::vector<int> selected;
     for (const PortAccess& a : toPort(accesses, 0x322))
         selected.push_back(a.value);

@@ -48,8 +48,8 @@ Lines concat(std::initializer_list<Lines> parts) {
     return all;
 }
 
-// A 4-channel song bound to the Player on an open device; the tests then set the channels and
-// call the voice update as the interrupt would, with interrupts off.
+// A 4-channel song bound to the Player on an open device; the tests then set the voice table
+// and call the voice update as the interrupt would, with interrupts off.
 class Update : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -67,21 +67,24 @@ protected:
         rig.device().gf1Write16(0x09, volume); // current volume
         rig.trace().clear();
     }
-    // A note waiting on channel n, as row decoding leaves it.
-    Channel& note(int n, int period = 428, int volume = 64, int pan = 3) {
-        Channel& channel = player.channels[n];
-        channel.trigger = 1;
-        channel.period = channel.outPeriod = period;
-        channel.volume = channel.outVolume = int8_t(volume);
-        channel.pan = uint8_t(pan);
-        channel.sample = 0;
-        return channel;
+    // A note start on voice n, as a tick leaves it in the table.
+    VoiceOutput& note(int n, int period = 428, int volume = 64, int pan = 3) {
+        VoiceOutput& voice = player.voices.voices[n];
+        voice.trigger = 1;
+        voice.pitch = period;
+        voice.volume = int8_t(volume);
+        voice.pan = uint8_t(pan);
+        voice.sample = sample;
+        return voice;
     }
+    // The update after a tick; the triggers then end as the next tick ends them.
     std::vector<RegisterWrite> update() {
         {
             InterruptsOff off(rig.interrupts());
             rig.device().updateVoices();
         }
+        for (VoiceOutput& voice : player.voices.voices)
+            voice.trigger = 0;
         return registerWrites(rig.trace().take());
     }
     static std::vector<RegisterWrite> ofVoice(const std::vector<RegisterWrite>& writes, int v) {
@@ -113,8 +116,9 @@ TEST_F(Update, NoteOnASilentVoiceStartsAtOnce) {
                 rampWrites(0, 0, 64, 0),
                 startWrites(0, *sample, sample->cardAddress)});
     EXPECT_EQ(describe(writes), expected);
-    EXPECT_EQ(player.channels[0].trigger, 0);
-    EXPECT_EQ(player.channels[0].lastVolume, 64);
+    EXPECT_FALSE(rig.device().noteWaiting(0));
+    // The volume it ramped to is kept: the next tick writes only pitch and pan.
+    EXPECT_EQ(describe(ofVoice(update(), 0)), (Lines{reg16(0, 0x01, 192), reg8(0, 0x0C, 3)}));
 }
 
 // A sounding voice only fades, with the ramp-end interrupt; the note waits.
@@ -123,7 +127,13 @@ TEST_F(Update, NoteOnASoundingVoiceFadesFirst) {
     note(1);
     auto writes = ofVoice(update(), 1);
     EXPECT_EQ(describe(writes), rampWrites(1, 0xF000, 0, 0x20)); // control 0x60
-    EXPECT_EQ(player.channels[1].trigger, 1);
+    EXPECT_TRUE(rig.device().noteWaiting(1));
+    // It goes on waiting, fading again from where it got to (halting the running fade first),
+    // with no trigger in the next tick's table.
+    Lines again = rampWrites(1, 0xF000, 0, 0x20);
+    again[0] = again[1] = reg8(1, 0x0D, 0x63);
+    EXPECT_EQ(describe(ofVoice(update(), 1)), again);
+    EXPECT_TRUE(rig.device().noteWaiting(1));
 }
 
 // At volumeTable[0] a fade would start no ramp and raise no interrupt: the note starts. So does
@@ -134,32 +144,30 @@ TEST_F(Update, SilentMeansAtOrBelowTheTablesZero) {
         setVolume(2, volume);
         note(2);
         update();
-        EXPECT_EQ(player.channels[2].trigger, 0) << std::hex << volume;
+        EXPECT_FALSE(rig.device().noteWaiting(2)) << std::hex << volume;
     }
     setVolume(2, 0x4E30); // the next step of the card's 12-bit volume
     note(2);
     update();
-    EXPECT_EQ(player.channels[2].trigger, 1);
+    EXPECT_TRUE(rig.device().noteWaiting(2));
 }
 
-// Scaled volume: outVolume x masterVolume / 255, applied only when outVolume changes.
+// Scaled volume: volume x masterVolume / 255, applied only when the voice's volume changes.
 TEST_F(Update, VolumeFollowsTheMasterVolumeOnChange) {
     struct Case {
-        int outVolume, master, index;
-    } cases[] = {{64, 255, 64}, {64, 128, 32}, {64, 0, 0}, {40, 200, 31}};
+        int volume, master, index;
+    } cases[] = {{64, 255, 64}, {40, 200, 31}, {64, 128, 32}, {63, 0, 0}};
     for (const Case& c : cases) {
         setVolume(0, 0);
         player.masterVolume = c.master;
-        Channel& channel = player.channels[0];
-        channel.outVolume = int8_t(c.outVolume);
-        channel.lastVolume = 99;
-        channel.outPeriod = 856;
-        channel.pan = 12;
+        VoiceOutput& voice = player.voices.voices[0];
+        voice.volume = int8_t(c.volume);
+        voice.pitch = 856;
+        voice.pan = 12;
         auto writes = ofVoice(update(), 0);
         Lines expected =
             concat({rampWrites(0, 0, c.index, 0), {reg16(0, 0x01, 96), reg8(0, 0x0C, 12)}});
-        EXPECT_EQ(describe(writes), expected) << c.outVolume << " x " << c.master;
-        EXPECT_EQ(channel.lastVolume, c.outVolume);
+        EXPECT_EQ(describe(writes), expected) << c.volume << " x " << c.master;
     }
     // The master volume alone changes nothing until the channel's volume does.
     player.masterVolume = 17;
@@ -167,7 +175,7 @@ TEST_F(Update, VolumeFollowsTheMasterVolumeOnChange) {
     EXPECT_EQ(describe(writes), (Lines{reg16(0, 0x01, 96), reg8(0, 0x0C, 12)}));
 }
 
-TEST_F(Update, OnlyTheSongsChannelsAreTouched) {
+TEST_F(Update, OnlyTheSongsVoicesAreTouched) {
     auto writes = update();
     std::set<int> voices;
     for (const RegisterWrite& w : writes)
@@ -178,8 +186,7 @@ TEST_F(Update, OnlyTheSongsChannelsAreTouched) {
 // An offset at or past the end: a looped sample goes on at its loop start, an unlooped one
 // starts at its end (silent), never outside the start and end registers.
 TEST_F(Update, SampleOffsetPastTheEndStaysInside) {
-    Channel& channel = note(0);
-    channel.sampleOffset = 0xFF00;
+    note(0).offset = 0xFF00;
     auto writes = ofVoice(update(), 0);
     ASSERT_GE(writes.size(), 8u);
     Lines tail = describe(std::vector<RegisterWrite>(writes.end() - 8, writes.end()));
@@ -187,7 +194,7 @@ TEST_F(Update, SampleOffsetPastTheEndStaysInside) {
 
     // Exactly at the end of a sample looped to its end: the loop start, not the end address.
     ASSERT_EQ(sample->loopLength, sample->cardAddress + sample->length);
-    note(0).sampleOffset = int32_t(sample->length);
+    note(0).offset = int32_t(sample->length);
     writes = ofVoice(update(), 0);
     ASSERT_GE(writes.size(), 8u);
     tail = describe(std::vector<RegisterWrite>(writes.end() - 8, writes.end()));
@@ -197,17 +204,17 @@ TEST_F(Update, SampleOffsetPastTheEndStaysInside) {
     once.data = new uint8_t[64]();
     once.length = 64;
     ASSERT_EQ(rig.device().uploadSample(once), SND_OK);
-    player.samples = &once;
-    note(0).sampleOffset = 100;
+    note(0).offset = 100;
+    player.voices.voices[0].sample = &once;
     writes = ofVoice(update(), 0);
     tail = describe(std::vector<RegisterWrite>(writes.end() - 8, writes.end()));
     EXPECT_EQ(tail, startWrites(0, once, once.loopLength));
 
-    note(0).sampleOffset = 10; // inside: plays from there
+    note(0).offset = 10; // inside: plays from there
+    player.voices.voices[0].sample = &once;
     writes = ofVoice(update(), 0);
     tail = describe(std::vector<RegisterWrite>(writes.end() - 8, writes.end()));
     EXPECT_EQ(tail, startWrites(0, once, once.cardAddress + 10));
-    player.samples = loaded.song->samples;
 }
 
 TEST_F(Update, SixteenBitSamplesGetWordAddresses) {
@@ -218,8 +225,8 @@ TEST_F(Update, SixteenBitSamplesGetWordAddresses) {
     wide.loopStart = 64;
     wide.loopLength = 128;
     ASSERT_EQ(rig.device().uploadSample(wide), SND_OK);
-    player.samples = &wide;
-    note(0).sampleOffset = 32;
+    note(0).offset = 32;
+    player.voices.voices[0].sample = &wide;
     auto writes = ofVoice(update(), 0);
     const uint32_t current = GusDevice::address16(wide.cardAddress + 32);
     const uint32_t start = GusDevice::address16(wide.loopStart);
@@ -229,18 +236,18 @@ TEST_F(Update, SixteenBitSamplesGetWordAddresses) {
                            reg16(0, 0x02, high(start)), reg16(0, 0x03, low(start)),
                            reg16(0, 0x04, high(end)), reg16(0, 0x05, low(end)), reg8(0, 0x00, 0x0C),
                            reg8(0, 0x00, 0x0C)}));
-    player.samples = loaded.song->samples;
 }
 
 // A note whose sample never reached the card is halted and not started.
 TEST_F(Update, NoteWithoutCardDataStaysHalted) {
-    Sample none;
-    player.samples = &none;
-    note(0);
-    auto writes = ofVoice(update(), 0);
-    EXPECT_EQ(describe(writes), (Lines{reg8(0, 0x00, 0x03), reg8(0, 0x00, 0x03)}));
-    EXPECT_EQ(player.channels[0].trigger, 0);
-    player.samples = loaded.song->samples;
+    const Sample none;
+    const Sample* const notOnTheCard[] = {&none, nullptr};
+    for (const Sample* s : notOnTheCard) {
+        note(0).sample = s;
+        auto writes = ofVoice(update(), 0);
+        EXPECT_EQ(describe(writes), (Lines{reg8(0, 0x00, 0x03), reg8(0, 0x00, 0x03)}));
+        EXPECT_FALSE(rig.device().noteWaiting(0));
+    }
 }
 
 // playSample: pan's low nibble, the sample's own period and volume, one bracket throughout.
@@ -291,7 +298,7 @@ TEST(UpdateOnTheCard, FadeEndInterruptStartsTheWaitingNote) {
     rig.trace().clear();
     rig.run(tick * 2); // row 1: the fade, its end, and the next tick
     auto after = rig.trace().take();
-    EXPECT_EQ(player.channels[0].trigger, 0);
+    EXPECT_FALSE(rig.device().noteWaiting(0));
 
     // In order: the fade (voice 0, down, with interrupt), then the start with the new pitch
     // (freqTable[214] = 384 at 14 voices) in a service that read a voice report before it:

@@ -16,7 +16,7 @@ for header in song/Song.h song/ModSong.h song/DsmSong.h device/SoundDevice.h \
     test -f "$include/$header" || { echo "install test: $header is not installed"; exit 1; }
 done
 for private in audio player song/FileReader.h platform/TerminalConsole.h platform/TracingPortIo.h \
-    sequencer/Player.h; do
+    sequencer/Player.h sequencer/Channel.h; do
     if [ -e "$include/$private" ]; then
         echo "install test: $private is installed, but it is not public"
         exit 1
