@@ -97,12 +97,12 @@ struct ItCell {
 };
 static_assert(sizeof(ItCell) == 6);
 
-// A pattern of 1..1024 rows of the song's channelCount cells, row after row. Only the rows the
-// packed data reach are stored (`storedRows`); the others, and every row of a pattern the file
-// stores as empty (`cells` null), are empty cells.
+// A pattern of 1..1024 rows of `channels` cells, row after row: the channels up to the last one
+// its cells use, so patterns differ in width. `cells` is null for a pattern the file stores as
+// empty (pointer 0, or no cell with anything in it). Read them through ItSong::cellAt.
 struct ItPattern {
     int32_t rows = IT_EMPTY_PATTERN_ROWS;
-    int32_t storedRows = 0;
+    int32_t channels = 0; // 0..64
     ItCell* cells = nullptr;
 };
 

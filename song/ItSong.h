@@ -50,7 +50,13 @@ public:
 
 private:
     class Reader;
+    class BlockMap;
     SoundError parse(Reader& reader);
+    SoundError readSample(Reader& reader, BlockMap& blocks, uint32_t at, int index);
+    SoundError decodeSampleData(Reader& reader, BlockMap& blocks, const uint8_t* header, int index);
+    SoundError readPatterns(Reader& reader, BlockMap& blocks, const uint8_t* pointers);
+    // Notes the part the file ends in; its end is the first byte missing.
+    SoundError cutShortIn(LoadPart part, int32_t index = 0);
     void releaseIt();
     void copyIt(const ItSong& other);
 };
