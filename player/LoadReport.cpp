@@ -29,6 +29,7 @@ std::string partName(const LoadFailure& failure) {
     switch (failure.part) {
     case LoadPart::Header: return "the header";
     case LoadPart::SampleHeaders: return "the header of sample " + index;
+    case LoadPart::Instruments: return "instrument " + index;
     case LoadPart::Orders: return "the order list";
     case LoadPart::Patterns: return "pattern " + index;
     case LoadPart::SampleData: return "the data of sample " + index;

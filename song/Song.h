@@ -17,6 +17,7 @@ inline constexpr int32_t EFFECT_SET_DSM = 1;
 inline constexpr int32_t EFFECT_SET_SOUNDTRACKER = 2; // the MOD effects, F sets the speed only
 inline constexpr int32_t EFFECT_SET_S3M = 3;
 inline constexpr int32_t EFFECT_SET_XM = 4; // played with the XmSong's own patterns and instruments
+inline constexpr int32_t EFFECT_SET_IT = 5; // played with the ItSong's own patterns and instruments
 
 // Song::formatFlags of S3M songs.
 inline constexpr int32_t S3M_FAST_VOLUME_SLIDES = 1; // volume slides act on a row's first tick too
