@@ -45,6 +45,12 @@ struct FormatRules {
     void (*startSong)(Player& player, const Song& song);
     // After each tick: the voice table; none for one voice per channel.
     void (*fillVoices)(Player& player) = nullptr;
+    // A format that counts its own ticks (rows of their own lengths, delays in ticks): the whole
+    // tick but the voice table. None: the Player counts, with readRow and tickChannel.
+    void (*tick)(Player& player) = nullptr;
+    // The card voices a song asks for when its notes share a pool of voices rather than play
+    // one per channel; none: one per channel.
+    int32_t (*poolVoicesFor)(const Song& song) = nullptr;
 };
 
 // The rules for a song's effectSet; none for MOD, DSM and Soundtracker songs.
@@ -54,5 +60,7 @@ const FormatRules* rulesFor(int32_t effectSet);
 extern const FormatRules s3mRules;
 // The XM rules (sequencer/xm/).
 extern const FormatRules xmRules;
+// The IT rules (sequencer/it/).
+extern const FormatRules itRules;
 
 } // namespace gf1

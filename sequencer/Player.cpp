@@ -18,6 +18,11 @@ void Player::tick() {
     // A trigger asks for one note start: the last tick's went into the voice table.
     for (int i = 0; i < p.channelCount; ++i)
         p.channels[i].trigger = 0;
+    if (p.rules != nullptr && p.rules->tick != nullptr) {
+        p.rules->tick(p);
+        p.fillVoices();
+        return;
+    }
     // Speed 0 never matches again; the counter stays clear of overflow on a song stopped for days.
     if (p.currentTick != std::numeric_limits<int32_t>::max()) ++p.currentTick;
     // Equality, not >=: speed 0 must stop the song rather than read a row on every tick.

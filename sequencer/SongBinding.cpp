@@ -23,7 +23,7 @@ Unattended unattended;
 
 } // namespace
 
-void Player::play(Song& song, SongPlayback* by) {
+void Player::play(Song& song, SongPlayback* by, int32_t voices) {
     Player& p = player;
     if (p.song != nullptr && p.song != &song) p.song->stop();
     if (song.playback != nullptr && song.playback != by) song.stop(); // playing elsewhere
@@ -57,6 +57,8 @@ void Player::play(Song& song, SongPlayback* by) {
     p.pitchInHertz = p.rules != nullptr && p.rules->pitchInHertz ? 1 : 0;
     p.globalVolume = std::clamp(song.globalVolume, 0, 64);
     p.formatFlags = song.formatFlags;
+    const VoiceNeed need = voiceNeed(song);
+    p.poolVoices = voices > 0 ? std::min(voices, MAX_VOICES) : need.voices;
     if (p.rules != nullptr && p.rules->startSong != nullptr) p.rules->startSong(p, song);
     if (p.rules != nullptr && p.rules->startChannel != nullptr)
         for (int i = 0; i < p.channelCount; ++i)

@@ -1,7 +1,11 @@
 // The voice table of the formats without background notes: channel n on voice n.
 #include "sequencer/VoiceTable.h"
 
+#include "sequencer/FormatRules.h"
 #include "sequencer/Player.h"
+#include "song/Song.h"
+
+#include <algorithm>
 
 namespace gf1 {
 
@@ -22,6 +26,13 @@ void fillVoicesFromChannels(Player& p) {
         voice.trigger = channel.trigger;
         voice.flags = hertz ? VOICE_PITCH_IN_HERTZ : 0;
     }
+}
+
+VoiceNeed voiceNeed(const Song& song) {
+    const FormatRules* rules = rulesFor(song.effectSet);
+    if (rules != nullptr && rules->poolVoicesFor != nullptr)
+        return {std::clamp(rules->poolVoicesFor(song), 1, MAX_VOICES), true};
+    return {std::clamp(song.channelCount, 0, MAX_VOICES), false};
 }
 
 } // namespace gf1

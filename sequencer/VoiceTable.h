@@ -9,12 +9,17 @@
 namespace gf1 {
 
 struct Player;
+class Song;
 
 // The card's voices; a song's outputs take the lowest ones, single samples the rest.
 inline constexpr int MAX_VOICES = 32;
 
 // VoiceOutput::flags.
 inline constexpr uint8_t VOICE_PITCH_IN_HERTZ = 0x01; // `pitch` is Hz, not an Amiga period
+// The voice loops between sustainStart and sustainEnd instead of the sample's own loop; when
+// the flag goes (a note off), the sample's own loop, or none, takes over from where it is.
+inline constexpr uint8_t VOICE_SUSTAIN_LOOP = 0x02;
+inline constexpr uint8_t VOICE_SUSTAIN_PINGPONG = 0x04; // that loop runs forward and back
 
 // One voice as this tick leaves it. The pitch, volume and pan hold every tick; `trigger` asks
 // for a note start this tick, which the driver makes after fading the voice out if it still
@@ -27,6 +32,8 @@ struct VoiceOutput {
     uint8_t pan;          // 0 (left) .. 15 (right)
     uint8_t trigger;
     uint8_t flags;
+    uint32_t sustainStart; // bytes into the sample, with VOICE_SUSTAIN_LOOP
+    uint32_t sustainEnd;   // the byte after the loop
 };
 
 // Voices 0 .. count - 1 belong to the song this tick.
@@ -37,5 +44,13 @@ struct VoiceTable {
 
 // The table of a format that plays channel n on voice n.
 void fillVoicesFromChannels(Player& player);
+
+// The card voices a song plays on: one per channel (at most MAX_VOICES), or, where its notes
+// outlive their channels, a pool of voices that any count from 1 up can serve.
+struct VoiceNeed {
+    int32_t voices;
+    bool pool;
+};
+VoiceNeed voiceNeed(const Song& song);
 
 } // namespace gf1

@@ -118,6 +118,9 @@ public:
     uint16_t frequencyValue(uint32_t rateHz) const;
     static uint32_t address16(uint32_t address);
     uint8_t setVoiceAddresses(uint32_t current, uint32_t start, uint32_t end, uint8_t flags);
+    // The start and end registers alone, as setVoiceAddresses writes them: a running voice
+    // changes its loop.
+    uint8_t setLoopAddresses(uint32_t start, uint32_t end, uint8_t flags);
     void startVoice(uint8_t control);
     void haltVoice();
     void haltRamp();
@@ -130,6 +133,9 @@ public:
     // The per-tick transfer of the sequencer's voice table to the card (GusUpdate.cpp).
     void updateVoices();
     void retriggerVoice(int32_t voice);
+    // Off: a song whose notes share a pool of voices (voiceNeed) takes as many as it asks for,
+    // and the voices the card's minimum of 14 adds. On: at most this many.
+    int32_t songVoiceLimit = 0;
     // Whether a note start waits on the voice for its fade to end.
     bool noteWaiting(int32_t voice) const {
         return voice >= 0 && voice < 32 && voiceStates_[size_t(voice)].noteWaiting;
@@ -190,9 +196,13 @@ private:
     std::array<uint16_t, 32> rampTarget_{};
     // What the song's update keeps per voice between ticks.
     struct VoiceState {
-        int8_t lastVolume; // the volume last ramped to: only a change starts a new ramp
-        bool noteWaiting;  // a note start waits for the fade's end
+        int8_t lastVolume;    // the volume last ramped to: only a change starts a new ramp
+        bool noteWaiting;     // a note start waits for the fade's end
+        bool sustained;       // the note runs its sustain loop
+        const Sample* sample; // of the note started last
     };
+    void releaseSustain(int32_t voice);
+    int32_t preparedVoices_ = 0; // the voices prepareSong gave the song
     std::array<VoiceState, 32> voiceStates_{};
 };
 

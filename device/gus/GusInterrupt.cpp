@@ -158,7 +158,7 @@ void GusDevice::startSong(Song& song) {
         auto off = interruptsOff();
         if (playingSong_ != nullptr && playingSong_ != &song) stopSong(*playingSong_);
         resetVoiceStates(); // a fresh song: no waiting note, and every volume ramps anew
-        Player::play(song, this);
+        Player::play(song, this, &song == preparedSong_ ? preparedVoices_ : 0);
         playingSong_ = &song;
         // The song's own tempo, not the one the last song ended at.
         programTimerFor(player.tempo);

@@ -7,7 +7,8 @@
 namespace gf1 {
 
 bool narrowsWideSamples(const Song& song) {
-    return song.effectSet == EFFECT_SET_S3M || song.effectSet == EFFECT_SET_XM;
+    return song.effectSet == EFFECT_SET_S3M || song.effectSet == EFFECT_SET_XM ||
+           song.effectSet == EFFECT_SET_IT;
 }
 
 // A 16-bit voice cannot leave its 256 KB bank, so a longer sample has no place, and a full card

@@ -2,6 +2,8 @@
 // release of its card memory, shutdown.
 #include "device/gus/GusDevice.h"
 
+#include "sequencer/VoiceTable.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -102,7 +104,19 @@ SoundError GusDevice::prepareSong(Song& song, int32_t extraVoices) {
     // A song playing (here or anywhere) must not tick while its samples move.
     if (song.playback != nullptr) song.stop();
     if (initialized == 1) shutdown();
-    if (SoundError result = open(song.channelCount, extraVoices); result != SND_OK) return result;
+    const VoiceNeed need = voiceNeed(song);
+    int32_t voices = need.voices;
+    if (need.pool) {
+        // A pool of voices works with any count: as many as the song asks for, within the card
+        // beside the extra voices. Background notes also get the voices the card's minimum of
+        // 14 adds, which cost no rate.
+        const bool background = voices > song.channelCount;
+        if (songVoiceLimit > 0) voices = std::min(voices, songVoiceLimit);
+        voices = std::clamp(voices, 1, std::max(32 - extraVoices, 1));
+        if (songVoiceLimit == 0 && background) voices = std::max(voices, 14 - extraVoices);
+    }
+    if (SoundError result = open(voices, extraVoices); result != SND_OK) return result;
+    preparedVoices_ = voices;
     preparedSong_ = &song; // even when an upload fails: what went up can be freed
     if (song.samples == nullptr) return SND_OK;
     for (int32_t i = 0; i < song.sampleCount; ++i) {

@@ -42,7 +42,17 @@ void GusDevice::updateVoices() {
         }
         setVoiceFrequency(output);
         setPan(output.pan);
+        if (state.sustained && (output.flags & VOICE_SUSTAIN_LOOP) == 0) releaseSustain(n);
     }
+}
+
+void GusDevice::releaseSustain(int32_t voice) {
+    VoiceState& state = voiceStates_[size_t(voice)];
+    state.sustained = false;
+    const Sample* sample = state.sample;
+    if (sample == nullptr || sample->cardAddress == 0) return;
+    // The voice goes on from where it is, forward, in the sample's own loop or to its end.
+    startVoice(setLoopAddresses(sample->loopStart, sample->loopLength, sample->flags));
 }
 
 void GusDevice::retriggerVoice(int32_t voice) {
@@ -63,13 +73,24 @@ void GusDevice::retriggerVoice(int32_t voice) {
     state.lastVolume = output.volume;
     rampVolume(scaledVolume(output.volume), 0); // from the present volume: the note fades in
 
-    const uint32_t end = sample.loopLength;
+    uint32_t start = sample.loopStart, end = sample.loopLength;
+    uint8_t flags = sample.flags;
+    state.sample = &sample;
+    state.sustained = (output.flags & VOICE_SUSTAIN_LOOP) != 0 &&
+                      output.sustainStart < output.sustainEnd && output.sustainEnd <= sample.length;
+    if (state.sustained) {
+        // Until the note off, the sustain loop instead of the sample's own.
+        start = sample.cardAddress + output.sustainStart;
+        end = sample.cardAddress + output.sustainEnd;
+        flags = uint8_t((flags & ~SAMPLE_BIDIRECTIONAL) | SAMPLE_LOOPED);
+        if ((output.flags & VOICE_SUSTAIN_PINGPONG) != 0) flags |= SAMPLE_BIDIRECTIONAL;
+    }
     uint32_t current = sample.cardAddress + uint32_t(output.offset);
     // An offset at or past the end would start the voice outside its start and end registers:
     // a looped sample goes on at its loop start, an unlooped one starts at its end, silent.
     if (current >= end || current < sample.cardAddress)
-        current = (sample.flags & SAMPLE_LOOPED) != 0 ? sample.loopStart : end;
-    startVoice(setVoiceAddresses(current, sample.loopStart, end, sample.flags));
+        current = (flags & SAMPLE_LOOPED) != 0 ? start : end;
+    startVoice(setVoiceAddresses(current, start, end, flags));
 }
 
 void GusDevice::playSample(int32_t voice, int32_t pan, Sample& sample) {

@@ -67,6 +67,22 @@ uint8_t GusDevice::setVoiceAddresses(uint32_t current, uint32_t start, uint32_t 
     return flags;
 }
 
+uint8_t GusDevice::setLoopAddresses(uint32_t start, uint32_t end, uint8_t flags) {
+    if (start > end) {
+        std::swap(start, end);
+        flags |= 0x40; // voice control: addresses run downwards
+    }
+    if ((flags & SAMPLE_16BIT) != 0) {
+        start = address16(start);
+        end = address16(end);
+    }
+    gf1Write16(0x02, uint16_t(start >> 7)); // start address high
+    gf1Write16(0x03, uint16_t(start << 9)); // start address low
+    gf1Write16(0x04, uint16_t(end >> 7));   // end address high
+    gf1Write16(0x05, uint16_t(end << 9));   // end address low
+    return flags;
+}
+
 // Control values are written twice with a settle delay between: the GF1 may miss the first.
 void GusDevice::startVoice(uint8_t control) {
     const uint8_t value = control & 0xFC; // halt bits clear: the voice runs
