@@ -1,0 +1,84 @@
+// IT's pitch: notes from the sample's C-5 speed, linear and Amiga slides, and the waves.
+#include "sequencer/it/ItPlayback.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace gf1::it {
+
+namespace {
+
+// 2^(n / 12) for the twelve semitones, 16.16.
+constexpr uint32_t semitones[12] = {65536, 69433, 73562,  77936,  82570,  87480,
+                                    92682, 98193, 104032, 110218, 116772, 123715};
+
+// 2^(n / 768) for n = 0..767, 16.16: the linear slide's steps within one octave.
+uint32_t octaveSteps[768];
+// One period of the sine, -64..64.
+int8_t sine[256];
+
+struct Tables {
+    Tables() {
+        for (int n = 0; n < 768; ++n)
+            octaveSteps[n] = uint32_t(std::lround(65536.0 * std::exp2(n / 768.0)));
+        for (int n = 0; n < 256; ++n)
+            sine[n] = int8_t(std::lround(64.0 * std::sin(n * 6.283185307179586 / 256.0)));
+    }
+};
+// Built before main, so the interrupt never meets a table half filled.
+const Tables tables;
+
+constexpr int64_t HIGHEST_HERTZ = std::numeric_limits<int32_t>::max();
+
+} // namespace
+
+int32_t notePitch(int note, uint32_t c5Speed) {
+    note = std::clamp(note, 1, IT_NOTES);
+    const int octave = (note - 1) / 12;
+    // C-5 (note 61) plays at the C-5 speed; each octave doubles it.
+    const int64_t hertz = (int64_t(c5Speed) * semitones[(note - 1) % 12] << octave) >> (16 + 5);
+    if (hertz <= 0) return 0;
+    if (state.linear) return int32_t(std::min(hertz, HIGHEST_HERTZ));
+    return int32_t(std::max<int64_t>(PERIOD_CLOCK / hertz, 1));
+}
+
+uint32_t pitchHertz(int32_t pitch) {
+    if (pitch <= 0) return 0;
+    return state.linear ? uint32_t(pitch) : PERIOD_CLOCK / uint32_t(pitch);
+}
+
+uint32_t bendHertz(uint32_t hertz, int units) {
+    if (units == 0 || hertz == 0) return hertz;
+    const int octaves = units >= 0 ? units / 768 : -((767 - units) / 768);
+    const int step = units - octaves * 768;
+    int64_t bent = (int64_t(hertz) * octaveSteps[step]) >> 16;
+    if (octaves >= 0)
+        bent = octaves >= 31 ? HIGHEST_HERTZ : bent << octaves;
+    else
+        bent = -octaves >= 63 ? 0 : bent >> -octaves;
+    return uint32_t(std::clamp<int64_t>(bent, 0, HIGHEST_HERTZ));
+}
+
+int32_t slidePitch(int32_t pitch, int units) {
+    if (pitch <= 0) return pitch; // no note: nothing slides
+    if (state.linear) return int32_t(std::max<uint32_t>(bendHertz(uint32_t(pitch), units), 1));
+    return std::max(pitch - units, 1);
+}
+
+int wave(uint8_t type, uint8_t position) {
+    switch (type & 3) {
+    case 1: return 64 - position / 2; // ramp down
+    case 2: return position < 128 ? 64 : -64;
+    case 3: return randomBelow(129) - 64;
+    default: return sine[position];
+    }
+}
+
+int randomBelow(int range) {
+    // A linear congruential step: the same song plays the same notes every time.
+    state.random = state.random * 1103515245u + 12345u;
+    return range <= 1 ? 0 : int((state.random >> 16) % uint32_t(range));
+}
+
+} // namespace gf1::it

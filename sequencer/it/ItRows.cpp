@@ -1,0 +1,201 @@
+// The IT song flow: the tick as IT counts it, the order list with its skips, rows of their own
+// count per pattern, and the jumps, breaks, loops and delays of a row.
+#include "sequencer/FormatRules.h"
+#include "sequencer/Player.h"
+#include "sequencer/it/ItPlayback.h"
+#include "song/ItSong.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gf1 {
+
+namespace it {
+
+State state;
+
+namespace {
+
+constexpr uint32_t RANDOM_SEED = 0x1D5EED;
+
+void startSong(Player& p, const Song& song) {
+    state = {};
+    state.song = dynamic_cast<const ItSong*>(&song);
+    if (state.song == nullptr) {
+        p.songLength = 0;
+        return;
+    }
+    const ItSong& it = *state.song;
+    const ItHeader& header = it.header;
+    state.instrumentMode = header.instrumentMode();
+    state.linear = header.linearSlides();
+    state.oldEffects = header.oldEffects();
+    state.compatibleGxx = header.compatibleGxx();
+    state.hostCount = std::clamp(it.channelCount, 0, IT_MAX_CHANNELS);
+    state.globalVolume = header.globalVolume;
+    state.voices = std::clamp(p.poolVoices, 1, MAX_VOICES);
+    state.random = RANDOM_SEED;
+    state.ticksLeft = 1; // IT reads the first row on the first tick
+    for (int h = 0; h < IT_MAX_CHANNELS; ++h) {
+        Host& host = state.hosts[h];
+        host.note = NONE;
+        host.sample = NONE;
+        const uint8_t pan = header.channelPan[h];
+        host.pan = (pan & 0x7F) == IT_PAN_SURROUND ? PAN_MIDDLE : (pan & 0x7F);
+        host.surround = (pan & 0x7F) == IT_PAN_SURROUND;
+        host.disabled = (pan & IT_CHANNEL_DISABLED) != 0;
+        host.channelVolume = header.channelVolume[h];
+    }
+    for (Note& note : state.notes)
+        note.voice = NONE;
+    for (int v = 0; v < MAX_VOICES; ++v) {
+        state.voiceNote[v] = NONE;
+        state.voiceSample[v] = NONE;
+    }
+    std::memcpy(p.orders, it.orderTable, sizeof p.orders);
+    p.songLength = std::clamp(it.songLength, 0, IT_MAX_ORDERS);
+    p.loopRow = 0;
+}
+
+int rowsAt(const Player& p, int32_t position) {
+    return state.song->rowsOf(p.orders[position]);
+}
+
+// The first position from `position` on that names a pattern; the list starts again at its
+// end. A list of skips alone plays its first position's empty pattern.
+int32_t playable(const Player& p, int32_t position) {
+    if (position < 0 || position >= p.songLength) position = 0;
+    for (int32_t looked = 0; looked < p.songLength; ++looked) {
+        if (p.orders[position] != IT_ORDER_SKIP) return position;
+        position = position + 1 >= p.songLength ? 0 : position + 1;
+    }
+    return position;
+}
+
+void readCell(int h) {
+    Host& host = state.hosts[h];
+    const ItCell& cell = host.cell;
+    host.rowNote = false;
+    host.cutIn = 0;
+    host.delayIn = 0;
+    const uint8_t x = cell.param >> 4, y = cell.param & 0x0F;
+    if (cell.command == command('S') && x == 0xD && y != 0) {
+        // SDx: the whole cell waits for its tick.
+        host.delayIn = y;
+        host.delayed = cell;
+        return;
+    }
+    playCell(h, cell);
+    rowEffects(h);
+}
+
+void readRow(Player& p) {
+    int32_t nextRow = p.row;
+    int32_t nextPosition = playable(p, p.position);
+    if (nextRow < 0 || nextRow >= rowsAt(p, nextPosition)) {
+        nextRow = 0;
+        nextPosition = playable(p, nextPosition + 1);
+    }
+    p.row = nextRow;
+    p.position = nextPosition;
+    p.lastRead = {p.lastRead.count + 1, nextPosition, nextRow, p.loopCount};
+
+    state.jumpTo = state.breakTo = state.loopTo = -1;
+    state.delayRows = 0;
+    state.extraTicks = 0;
+    const int pattern = p.orders[nextPosition];
+    for (int h = 0; h < state.hostCount; ++h) {
+        state.hosts[h].cell = state.song->cellAt(pattern, nextRow, h);
+        readCell(h);
+    }
+    int32_t looping = 0;
+    for (int h = 0; h < state.hostCount; ++h)
+        looping = std::max(looping, state.hosts[h].loopLeft);
+    p.loopCount = looping;
+
+    if (state.loopTo >= 0) {
+        p.row = state.loopTo; // the loop wins over a jump or break on the same row
+    } else if (state.jumpTo >= 0 || state.breakTo >= 0) {
+        // B goes to its order (past the list's end: the start), C to a row of the next.
+        const int32_t position = state.jumpTo >= 0 ? state.jumpTo : p.position + 1;
+        p.position = playable(p, position >= p.songLength ? 0 : position);
+        const int32_t row = state.breakTo >= 0 ? state.breakTo : 0;
+        p.row = row < rowsAt(p, p.position) ? row : 0;
+    } else {
+        p.row = p.row + 1;
+    }
+    p.jumpFlag = 0;
+}
+
+// One tick, as IT's flow chart counts: the row's ticks count down, and at their end either a
+// repeat of the row (SEx) begins or the next row is read; every tick but a row's first runs
+// the commands' tick parts; then every note moves on.
+void tick(Player& p) {
+    if (state.song == nullptr || p.songLength <= 0) return;
+    for (Note& note : state.notes)
+        note.start = false;
+    for (int h = 0; h < state.hostCount; ++h) {
+        Host& host = state.hosts[h];
+        host.vibratoDelta = 0;
+        host.arpeggio = 0;
+        host.tremoloDelta = 0;
+        host.panbrelloDelta = 0;
+    }
+    bool rowTick = false;
+    if (--state.ticksLeft <= 0) {
+        state.tick = 0;
+        if (state.repeatsLeft > 0) {
+            --state.repeatsLeft;
+            state.ticksLeft = std::max(p.speed, 1);
+        } else {
+            readRow(p);
+            state.ticksLeft = std::max(p.speed, 1) + state.extraTicks;
+            state.repeatsLeft = state.delayRows;
+            rowTick = true;
+        }
+    } else {
+        ++state.tick;
+    }
+    if (!rowTick)
+        for (int h = 0; h < state.hostCount; ++h)
+            tickEffects(h);
+    giveWaitingNotesVoices();
+    advanceNotes();
+    p.currentTick = state.tick;
+}
+
+// Sample mode has one note per channel; so has an instrument mode song whose instruments all
+// cut their notes and whose patterns never ask otherwise. Any other song may keep notes
+// sounding past their channel's next one: each channel gets a voice of its own for them.
+bool keepsBackgroundNotes(const ItSong& song) {
+    if (!song.header.instrumentMode()) return false;
+    for (int i = 1; i <= song.instrumentCount; ++i)
+        if (const ItInstrument* ins = song.instrument(i); ins && ins->newNoteAction != IT_NNA_CUT)
+            return true;
+    for (int pattern = 0; pattern < song.patternCount; ++pattern)
+        for (int row = 0; row < song.rowsOf(pattern); ++row)
+            for (int c = 0; c < song.channelCount; ++c) {
+                const ItCell& cell = song.cellAt(pattern, row, c);
+                if (cell.command == command('S') && cell.param >= 0x74 && cell.param <= 0x76)
+                    return true;
+            }
+    return false;
+}
+
+int32_t poolVoicesFor(const Song& song) {
+    const ItSong* it = dynamic_cast<const ItSong*>(&song);
+    if (it == nullptr) return song.channelCount;
+    const int32_t channels = std::clamp(it->channelCount, 1, IT_MAX_CHANNELS);
+    return std::min(keepsBackgroundNotes(*it) ? 2 * channels : channels, int32_t(MAX_VOICES));
+}
+
+void tickChannel(Channel&) {}
+
+} // namespace
+
+} // namespace it
+
+const FormatRules itRules = {nullptr,       it::tickChannel, nullptr,  true,
+                             it::startSong, it::fillVoices,  it::tick, it::poolVoicesFor};
+
+} // namespace gf1
