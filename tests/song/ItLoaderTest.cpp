@@ -358,6 +358,22 @@ TEST(ItInstruments, NewLayoutFields) {
     EXPECT_EQ(song.instrument(0), nullptr);
 }
 
+TEST(ItInstruments, NoRecordIsAnInstrumentThatPlaysNothing) {
+    ItWriter it;
+    it.flags(INSTRUMENT_MODE).sample(1, wave(4));
+    it.instrument(1, richInstrument()).instrument(2, richInstrument()).pointer(0, 1, 0);
+    Loaded loaded = loadIt(it);
+    ASSERT_EQ(loaded.result, SND_OK);
+    const ItInstrument& none = *asIt(loaded).instrument(2);
+    for (int key = 0; key < IT_NOTES; ++key) {
+        EXPECT_EQ(none.keyboard[key].note, key + 1);
+        EXPECT_EQ(none.keyboard[key].sample, 0);
+    }
+    EXPECT_EQ(none.volumeEnvelope.flags, 0);
+    EXPECT_EQ(none.globalVolume, 128);
+    EXPECT_EQ(none.pitchPanCentre, 61);
+}
+
 TEST(ItInstruments, OutOfRangeFieldsAreCutIntoRange) {
     ItInstrumentData ins;
     ins.newNoteAction = 4;
