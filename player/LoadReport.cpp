@@ -60,7 +60,7 @@ std::string loadCause(const FileFacts& facts, SongKind kind, SoundError code,
     if (facts.bytes == 0) return "an empty file";
     if (kind == SongKind::None)
         return "not a module of a known format (no MOD tag at byte 1080, no DSM mark \"DSm\" at "
-               "byte 0, no S3M or XM signature, not a 15-sample MOD)";
+               "byte 0, no S3M, XM or IT signature, not a 15-sample MOD)";
     if (failure.refusal != nullptr) return std::string("not a MOD or DSM file: ") + failure.refusal;
     if (failure.part != LoadPart::None) {
         std::string where = failure.endByte >= 0

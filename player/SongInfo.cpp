@@ -3,6 +3,7 @@
 
 #include "player/XmInfo.h"
 #include "sequencer/RowTrace.h"
+#include "song/ItSong.h"
 #include "song/S3mSong.h"
 
 #include <cmath>
@@ -113,6 +114,14 @@ std::string printableName(const char* bytes, size_t size) {
 void printSongInfo(Song& song, SongKind kind, const std::string& fileName, std::FILE* out) {
     std::fprintf(out, "file: %s\n", fileName.c_str());
     if (auto* xm = dynamic_cast<XmSong*>(&song)) return printXmInfo(*xm, out);
+    if (const auto* it = dynamic_cast<const ItSong*>(&song)) {
+        std::fprintf(out, "title: %s\n", printableName(song.title, sizeof song.title).c_str());
+        std::fprintf(out, "format: IT\n");
+        it->writeFacts(out);
+        printDuration(song, out);
+        it->writeParts(out);
+        return;
+    }
     int withData = 0;
     for (int k = 0; k < song.sampleCount; ++k)
         withData += song.samples[k].length != 0;

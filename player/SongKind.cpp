@@ -2,6 +2,7 @@
 #include "player/SongKind.h"
 
 #include "song/DsmSong.h"
+#include "song/ItSong.h"
 #include "song/ModSong.h"
 #include "song/S3mSong.h"
 #include "song/StkSong.h"
@@ -22,11 +23,9 @@ struct KindRow {
     SongKind kind;
 };
 
-constexpr KindRow songKinds[] = {{"mod", SongKind::Mod},
-                                 {"dsm", SongKind::Dsm},
-                                 {"s3m", SongKind::S3m},
-                                 {"stk", SongKind::Stk},
-                                 {".xm", SongKind::Xm}};
+constexpr KindRow songKinds[] = {{"mod", SongKind::Mod}, {"dsm", SongKind::Dsm},
+                                 {"s3m", SongKind::S3m}, {"stk", SongKind::Stk},
+                                 {".xm", SongKind::Xm},  {".it", SongKind::It}};
 
 // Enough of a file for every content check: a 15-sample MOD's 64 patterns.
 constexpr size_t SNIFF_BYTES = StkSong::PATTERNS_OFFSET + 64 * 1024;
@@ -65,6 +64,7 @@ SongKind songKindByContent(const std::string& fileName) {
     if (bytes.size() >= 1084 && ModSong::channelsForTag(&bytes[1080]) != 0) return SongKind::Mod;
     if (S3mSong::looksLike(bytes.data(), bytes.size())) return SongKind::S3m;
     if (XmSong::looksLike(bytes.data(), bytes.size())) return SongKind::Xm;
+    if (ItSong::looksLike(bytes.data(), bytes.size())) return SongKind::It;
     if (StkSong::looksLike(bytes.data(), bytes.size())) return SongKind::Stk;
     return SongKind::None;
 }
@@ -90,6 +90,7 @@ std::unique_ptr<Song> createSong(const std::string& fileName, SongKind kind) {
     case SongKind::S3m: return std::unique_ptr<Song>(new (std::nothrow) S3mSong(fileName.c_str()));
     case SongKind::Stk: return std::unique_ptr<Song>(new (std::nothrow) StkSong(fileName.c_str()));
     case SongKind::Xm: return std::unique_ptr<Song>(new (std::nothrow) XmSong(fileName.c_str()));
+    case SongKind::It: return std::unique_ptr<Song>(new (std::nothrow) ItSong(fileName.c_str()));
     case SongKind::None: return nullptr;
     }
     return nullptr;

@@ -8,14 +8,14 @@
 
 namespace gf1 {
 
-enum class SongKind { None, Mod, Dsm, S3m, Stk, Xm };
+enum class SongKind { None, Mod, Dsm, S3m, Stk, Xm, It };
 
 // ASCII case folding only; no dot is looked for, so "tunemod" is a MOD (an XM's three
 // characters are ".xm").
 SongKind songKindFor(const std::string& fileName);
 
 // A file whose name chooses no kind is known by its content: the DSM mark "DSm" at byte 0, a
-// MOD tag at byte 1080, an S3M or XM by its signature, a 15-sample MOD by its layout. None when
+// MOD tag at byte 1080, an S3M, XM or IT by its signature, a 15-sample MOD by its layout. None when
 // none is there or the file can't be read.
 SongKind songKindByContent(const std::string& fileName);
 

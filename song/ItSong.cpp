@@ -452,6 +452,8 @@ SoundError ItSong::parse(Reader& reader) {
         ins.pitchPanCentre = 61;
         ins.globalVolume = 128;
         ins.defaultPan = 32;
+        for (int key = 0; key < IT_NOTES; ++key)
+            ins.keyboard[key] = {uint8_t(key + 1), 0};
         const uint32_t at = littleEndian32(instrumentPointers + 4 * size_t(i));
         if (at == 0) continue; // no record: an instrument that plays nothing
         uint8_t r[INSTRUMENT_BYTES];

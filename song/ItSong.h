@@ -6,6 +6,8 @@
 #include "song/ItRecords.h"
 #include "song/Song.h"
 
+#include <cstdio>
+
 namespace gf1 {
 
 // What ItSong puts in the shared model: `samples` holds the file's samples in order (sample
@@ -39,6 +41,10 @@ public:
     const ItInstrument* instrument(int number) const;
     // Index in `samples` of the sample 1..sampleCount, or -1.
     int sampleIndex(int number) const;
+
+    // The summary lines of --info: the song's facts, then one line per instrument and sample.
+    void writeFacts(std::FILE* out) const;
+    void writeParts(std::FILE* out) const;
 
     ItHeader header;
     uint8_t orderTable[IT_MAX_ORDERS] = {};

@@ -82,7 +82,7 @@ TEST(LoadErrors, EachCauseOnStandardErrorBesideTheTableMessage) {
         // No known ending and no known content: nothing on standard output, as before.
         {"text", text, ".txt", "",
          "not a module of a known format (no MOD tag at byte 1080, no DSM mark \"DSm\" at byte 0, "
-         "no S3M or XM signature, not a 15-sample MOD)"},
+         "no S3M, XM or IT signature, not a 15-sample MOD)"},
     };
     for (const Case& c : cases) {
         TempFile file(c.bytes, c.suffix);

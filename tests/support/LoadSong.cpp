@@ -52,6 +52,11 @@ Loaded loadXmBytes(const std::vector<uint8_t>& bytes) {
     return loadPath<XmSong>(file.path());
 }
 
+Loaded loadItBytes(const std::vector<uint8_t>& bytes) {
+    TempFile file(bytes, ".it");
+    return loadPath<ItSong>(file.path());
+}
+
 std::string corpusDir() {
     return GF1PLAY_TEST_DATA "/corpus";
 }
@@ -78,7 +83,16 @@ std::vector<std::string> xmCorpusFiles() {
     return files;
 }
 
+std::vector<std::string> itCorpusFiles() {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(GF1PLAY_TEST_DATA "/it"))
+        if (entry.path().extension() == ".it") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 Loaded loadFile(const std::string& path) {
+    if (path.ends_with(".it")) return loadPath<ItSong>(path);
     if (path.ends_with(".xm")) return loadPath<XmSong>(path);
     if (path.size() >= 3 && path.substr(path.size() - 3) == "dsm") return loadPath<DsmSong>(path);
     if (path.size() >= 3 && path.substr(path.size() - 3) == "s3m") return loadPath<S3mSong>(path);
