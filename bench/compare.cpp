@@ -629,8 +629,9 @@ int main(int argc, char** argv) {
             inputs.push_back(arg);
         }
     }
-    if (inputs.empty()) // the S3M and XM files lie beside the MOD corpus
-        inputs = {GF1PLAY_CORPUS, GF1PLAY_CORPUS "/../s3m", GF1PLAY_CORPUS "/../xm"};
+    if (inputs.empty()) // the S3M, XM and IT files lie beside the MOD corpus
+        inputs = {GF1PLAY_CORPUS, GF1PLAY_CORPUS "/../s3m", GF1PLAY_CORPUS "/../xm",
+                  GF1PLAY_CORPUS "/../it"};
 
     namespace fs = std::filesystem;
     std::vector<fs::path> paths;
@@ -639,7 +640,7 @@ int main(int argc, char** argv) {
         if (fs::is_directory(input, error)) {
             for (const fs::directory_entry& entry : fs::directory_iterator(input, error))
                 if (const fs::path ext = entry.path().extension();
-                    ext == ".mod" || ext == ".s3m" || ext == ".xm")
+                    ext == ".mod" || ext == ".s3m" || ext == ".xm" || ext == ".it")
                     paths.push_back(entry.path());
         } else {
             paths.emplace_back(input);
@@ -647,7 +648,7 @@ int main(int argc, char** argv) {
     }
     std::sort(paths.begin(), paths.end());
     if (paths.empty()) {
-        std::fprintf(stderr, "compare: no .mod, .s3m or .xm files in the given paths\n");
+        std::fprintf(stderr, "compare: no .mod, .s3m, .xm or .it files in the given paths\n");
         return 1;
     }
 

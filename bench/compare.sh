@@ -18,5 +18,5 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2
     -DGF1PLAY_COMPARE=ON -DGF1PLAY_TESTS=OFF >/dev/null
 cmake --build "$build" --target compare -j "${JOBS:-4}" >/dev/null
 
-if [ $# -eq 0 ]; then set -- tests/data/corpus tests/data/s3m tests/data/xm; fi
+if [ $# -eq 0 ]; then set -- tests/data/corpus tests/data/s3m tests/data/xm tests/data/it; fi
 exec "$build/bench/compare" "$@"

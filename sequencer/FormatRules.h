@@ -49,8 +49,8 @@ struct FormatRules {
     // tick but the voice table. None: the Player counts, with readRow and tickChannel.
     void (*tick)(Player& player) = nullptr;
     // The card voices a song asks for when its notes share a pool of voices rather than play
-    // one per channel; none: one per channel.
-    int32_t (*poolVoicesFor)(const Song& song) = nullptr;
+    // one per channel; none: one per channel. It may play the song on the Player to find out.
+    int32_t (*poolVoicesFor)(Song& song) = nullptr;
 };
 
 // The rules for a song's effectSet; none for MOD, DSM and Soundtracker songs.

@@ -29,8 +29,8 @@ struct Player {
     // Binds the song: tempo 125, speed 6, row 0, position 0, channels reset. `by` is whoever ticks
     // it and is asked to let go when the song stops or goes away; none: the caller ticks it.
     // A song bound before is let go first. The song must stay alive until released.
-    // `voices`: the card voices a song whose notes share a pool may take (voiceNeed); 0: as
-    // many as it asks for.
+    // `voices`: the card voices a song whose notes share a pool may take (voiceNeed); 0: all
+    // the card has.
     static void play(Song& song, SongPlayback* by = nullptr, int32_t voices = 0);
     // Unbinds the song if it is the bound one (the tick then does nothing); the Player's other
     // state stays until the next play. Marks the song as not playing.

@@ -57,8 +57,7 @@ void Player::play(Song& song, SongPlayback* by, int32_t voices) {
     p.pitchInHertz = p.rules != nullptr && p.rules->pitchInHertz ? 1 : 0;
     p.globalVolume = std::clamp(song.globalVolume, 0, 64);
     p.formatFlags = song.formatFlags;
-    const VoiceNeed need = voiceNeed(song);
-    p.poolVoices = voices > 0 ? std::min(voices, MAX_VOICES) : need.voices;
+    p.poolVoices = voices > 0 ? std::min(voices, MAX_VOICES) : MAX_VOICES; // no card: all of them
     if (p.rules != nullptr && p.rules->startSong != nullptr) p.rules->startSong(p, song);
     if (p.rules != nullptr && p.rules->startChannel != nullptr)
         for (int i = 0; i < p.channelCount; ++i)

@@ -28,7 +28,7 @@ void fillVoicesFromChannels(Player& p) {
     }
 }
 
-VoiceNeed voiceNeed(const Song& song) {
+VoiceNeed voiceNeed(Song& song) {
     const FormatRules* rules = rulesFor(song.effectSet);
     if (rules != nullptr && rules->poolVoicesFor != nullptr)
         return {std::clamp(rules->poolVoicesFor(song), 1, MAX_VOICES), true};

@@ -20,6 +20,8 @@ inline constexpr uint8_t VOICE_PITCH_IN_HERTZ = 0x01; // `pitch` is Hz, not an A
 // the flag goes (a note off), the sample's own loop, or none, takes over from where it is.
 inline constexpr uint8_t VOICE_SUSTAIN_LOOP = 0x02;
 inline constexpr uint8_t VOICE_SUSTAIN_PINGPONG = 0x04; // that loop runs forward and back
+// No note holds the voice: once its volume is down nothing more needs writing to it.
+inline constexpr uint8_t VOICE_RESTING = 0x08;
 
 // One voice as this tick leaves it. The pitch, volume and pan hold every tick; `trigger` asks
 // for a note start this tick, which the driver makes after fading the voice out if it still
@@ -46,11 +48,13 @@ struct VoiceTable {
 void fillVoicesFromChannels(Player& player);
 
 // The card voices a song plays on: one per channel (at most MAX_VOICES), or, where its notes
-// outlive their channels, a pool of voices that any count from 1 up can serve.
+// outlive their channels, a pool of voices that any count from 1 up can serve. Finding a pool's
+// size may play the song through on the Player (as a row trace does), so a song is asked only
+// while nothing plays.
 struct VoiceNeed {
     int32_t voices;
     bool pool;
 };
-VoiceNeed voiceNeed(const Song& song);
+VoiceNeed voiceNeed(Song& song);
 
 } // namespace gf1

@@ -66,6 +66,9 @@ public:
     void gf1Delay();
     uint8_t dramPeek(uint32_t address);
     void dramPoke(uint32_t address, uint32_t value);
+    // `count` bytes from `address` on (zeros when `bytes` is none), as fast as the card takes
+    // them.
+    void dramPokeBytes(uint32_t address, const uint8_t* bytes, uint32_t count);
     uint32_t dramPeek32(uint32_t address);
     void dramPoke32(uint32_t address, uint32_t value);
     void disableOutput();
@@ -199,6 +202,7 @@ private:
         int8_t lastVolume;    // the volume last ramped to: only a change starts a new ramp
         bool noteWaiting;     // a note start waits for the fade's end
         bool sustained;       // the note runs its sustain loop
+        bool running;         // started, and not halted since by the update
         const Sample* sample; // of the note started last
     };
     void releaseSustain(int32_t voice);

@@ -184,8 +184,7 @@ SoundError GusDevice::uploadSample(Sample& sample) {
     restoreLoopOffsets(sample);
     sample.cardAddress = address;
     // A sample whose data couldn't be copied (Sample::copyFrom) goes to the card as silence.
-    for (uint32_t i = 0; i < sample.length; ++i)
-        dramPoke(address + i, sample.data != nullptr ? sample.data[i] : 0);
+    dramPokeBytes(address, sample.data, sample.length);
 
     if (sample.loopStart > sample.length) {
         sample.loopStart = 0;

@@ -23,6 +23,19 @@ void GusDevice::updateVoices() {
     for (int32_t n = 0; n < table.count && n < MAX_VOICES; ++n) {
         const VoiceOutput& output = table.voices[n];
         VoiceState& state = voiceStates_[size_t(n)];
+        if ((output.flags & VOICE_RESTING) != 0 && output.trigger == 0 && !state.noteWaiting &&
+            state.lastVolume == 0 && output.volume == 0) {
+            // Ramped down, nothing to hear: once the ramp has ended the voice stops, so the card
+            // has one voice fewer to move through its sample.
+            if (state.running) {
+                selectVoice(n);
+                if ((gf1Read8(0x8D) & 0x01) != 0) { // volume ramp control (read): ramp stopped
+                    haltVoice();
+                    state.running = false;
+                }
+            }
+            continue;
+        }
         selectVoice(n);
         if (output.trigger != 0) state.noteWaiting = true;
         if (state.noteWaiting) {
@@ -62,6 +75,7 @@ void GusDevice::retriggerVoice(int32_t voice) {
     if (!state.noteWaiting) return;
     state.noteWaiting = false;
     haltVoice();
+    state.running = false;
     // The table as the last tick left it: the note's sample, offset, pitch, volume and pan.
     const VoiceOutput& output = player.voices.voices[voice];
     // A note whose sample is not on the card (no data, never uploaded) stays halted.
@@ -91,6 +105,7 @@ void GusDevice::retriggerVoice(int32_t voice) {
     if (current >= end || current < sample.cardAddress)
         current = (flags & SAMPLE_LOOPED) != 0 ? start : end;
     startVoice(setVoiceAddresses(current, start, end, flags));
+    state.running = true;
 }
 
 void GusDevice::playSample(int32_t voice, int32_t pan, Sample& sample) {

@@ -352,7 +352,7 @@ void panbrelloTick(int h) {
 
 // The past notes of host h: S70..S72.
 void pastNotes(int h, int action) {
-    for (int i = 0; i < MAX_NOTES; ++i) {
+    for (int i = 0; i < state.noteSlots; ++i) {
         Note& n = state.notes[i];
         if (!n.active || !n.background || n.host != h) continue;
         if (action == 0) endNote(i);

@@ -27,7 +27,10 @@ bool playable(int index) {
 
 int freeNoteSlot() {
     for (int i = 0; i < MAX_NOTES; ++i)
-        if (!state.notes[i].active) return i;
+        if (!state.notes[i].active) {
+            state.noteSlots = std::max(state.noteSlots, i + 1);
+            return i;
+        }
     return NONE;
 }
 
@@ -96,7 +99,7 @@ int sendToBackground(Host& host) {
 int checkDuplicates(int h, const ItInstrument& ins, int note, int sample) {
     int freed = NONE;
     if (ins.duplicateCheckType == IT_DUPLICATE_OFF) return freed;
-    for (int i = 0; i < MAX_NOTES; ++i) {
+    for (int i = 0; i < state.noteSlots; ++i) {
         Note& other = state.notes[i];
         if (!other.active || !other.background || other.host != h || other.instrument != &ins)
             continue;

@@ -74,9 +74,16 @@ bool activeLoop(const Note& n, const Sample& sample, uint32_t& start, uint32_t& 
 
 // How far the voice gets through its sample in one tick, in frames x 65536.
 uint64_t framesPerTick(uint32_t hertz) {
+    return (uint64_t(hertz) * state.framesPerHertz) >> 16;
+}
+
+// The tick's length on the card's timer at the present tempo, for the reckoning.
+void measureTick() {
     const int32_t tempo = std::clamp(player.tempo, 32, 255);
+    if (tempo == state.measuredTempo) return;
     const uint64_t stepUs = usesFastTimer(tempo) ? 80 : 320;
-    return uint64_t(hertz) * uint64_t(timerStepsFor(tempo)) * stepUs * 65536 / 1000000;
+    state.measuredTempo = tempo;
+    state.framesPerHertz = (uint64_t(timerStepsFor(tempo)) * stepUs << 32) / 1000000;
 }
 
 // False when the sample has played to its end by now; else moves the reckoned position on by
@@ -181,7 +188,8 @@ bool advance(Note& n, int index) {
 
 void advanceNotes() {
     if (state.song == nullptr || player.samples == nullptr) return;
-    for (int i = 0; i < MAX_NOTES; ++i) {
+    measureTick();
+    for (int i = 0; i < state.noteSlots; ++i) {
         Note& n = state.notes[i];
         if (n.active && !advance(n, i)) endNote(i);
     }

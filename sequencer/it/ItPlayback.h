@@ -31,6 +31,9 @@ inline constexpr uint32_t PERIOD_CLOCK = 14317056; // Hz x ST3 period, for Amiga
 // Each host's own note, and as many background notes as there are voices to sound them.
 inline constexpr int MAX_NOTES = IT_MAX_CHANNELS + MAX_VOICES;
 inline constexpr int NONE = -1;
+// Quieter than this (about -24 dB below a full note on the card) a background note may give its
+// voice up to a new note without much loss; the pool is sized to hold every note above it.
+inline constexpr int AUDIBLE_VOLUME = 4;
 
 // Commands by letter.
 inline constexpr uint8_t command(char letter) {
@@ -130,6 +133,7 @@ struct State {
     Host hosts[IT_MAX_CHANNELS];
     int hostCount;
     Note notes[MAX_NOTES];
+    int noteSlots;               // every note in use lies below this slot
     int voiceNote[MAX_VOICES];   // the note on each voice, or NONE
     int voiceSample[MAX_VOICES]; // the sample a voice played last, kept while it rests
     int voices;                  // the pool: voices 0 .. voices - 1
@@ -140,10 +144,14 @@ struct State {
     int extraTicks; // S6x of the row being read
     // What the row's flow commands asked for; applied after the last channel.
     int jumpTo, breakTo, loopTo, delayRows;
-    uint32_t random; // a fixed seed, so a render is the same every time
+    uint32_t random;         // a fixed seed, so a render is the same every time
+    int32_t measuredTempo;   // the tempo framesPerHertz holds a tick of
+    uint64_t framesPerHertz; // frames x 2^32 a voice at 1 Hz moves in one tick
     // Figures for the voice pool.
     int peakVoices;
+    int peakAudible; // the most notes at once at AUDIBLE_VOLUME or above
     uint32_t steals;
+    int loudestSteal; // the highest volume (0..64) a note had when it gave its voice up
     uint32_t waits;
 };
 extern State state;

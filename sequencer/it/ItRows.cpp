@@ -2,6 +2,7 @@
 // count per pattern, and the jumps, breaks, loops and delays of a row.
 #include "sequencer/FormatRules.h"
 #include "sequencer/Player.h"
+#include "sequencer/RowTrace.h"
 #include "sequencer/it/ItPlayback.h"
 #include "song/ItSong.h"
 
@@ -132,8 +133,8 @@ void readRow(Player& p) {
 // the commands' tick parts; then every note moves on.
 void tick(Player& p) {
     if (state.song == nullptr || p.songLength <= 0) return;
-    for (Note& note : state.notes)
-        note.start = false;
+    for (int i = 0; i < state.noteSlots; ++i)
+        state.notes[i].start = false;
     for (int h = 0; h < state.hostCount; ++h) {
         Host& host = state.hosts[h];
         host.vibratoDelta = 0;
@@ -182,11 +183,20 @@ bool keepsBackgroundNotes(const ItSong& song) {
     return false;
 }
 
-int32_t poolVoicesFor(const Song& song) {
+// Every channel's own note, and a voice for each background note that is loud enough to miss:
+// the song played through once with every voice of the card, its busiest moment counted.
+// Fewer voices give the card a higher rate; the notes that then find no voice are the quiet
+// tails, which give theirs up with a fade.
+int32_t poolVoicesFor(Song& song) {
     const ItSong* it = dynamic_cast<const ItSong*>(&song);
     if (it == nullptr) return song.channelCount;
-    const int32_t channels = std::clamp(it->channelCount, 1, IT_MAX_CHANNELS);
-    return std::min(keepsBackgroundNotes(*it) ? 2 * channels : channels, int32_t(MAX_VOICES));
+    const int32_t channels = std::clamp(it->channelCount, 1, int32_t(MAX_VOICES));
+    if (!keepsBackgroundNotes(*it)) return channels;
+    // Another song bound to the Player would have to stop for the count: guess instead.
+    if (player.song != nullptr && player.song != &song)
+        return std::min(2 * channels, int32_t(MAX_VOICES));
+    findSongEnd(song);
+    return std::clamp(int32_t(state.peakAudible), channels, int32_t(MAX_VOICES));
 }
 
 void tickChannel(Channel&) {}

@@ -4,6 +4,8 @@
 #include "sequencer/it/ItPlayback.h"
 #include "song/ItSong.h"
 
+#include <algorithm>
+
 namespace gf1::it {
 
 namespace {
@@ -46,6 +48,8 @@ int takeVoice(int forNote) {
         return NONE;
     }
     ++state.steals;
+    state.loudestSteal =
+        std::max(state.loudestSteal, state.notes[state.voiceNote[quietest]].outVolume);
     endNote(state.voiceNote[quietest]);
     assign(quietest, forNote);
     return quietest;
@@ -74,7 +78,7 @@ void giveWaitingNotesVoices() {
 void fillVoices(Player& p) {
     VoiceTable& table = p.voices;
     table.count = state.voices;
-    int sounding = 0;
+    int sounding = 0, audible = 0;
     for (int v = 0; v < state.voices; ++v) {
         VoiceOutput& out = table.voices[v];
         const int index = state.voiceNote[v];
@@ -82,10 +86,12 @@ void fillVoices(Player& p) {
         out.flags = VOICE_PITCH_IN_HERTZ;
         if (index == NONE || state.song == nullptr) {
             out.volume = 0; // the voice rests where it is, silent
+            out.flags |= VOICE_RESTING;
             continue;
         }
-        ++sounding;
         const Note& n = state.notes[index];
+        ++sounding;
+        if (n.outVolume >= AUDIBLE_VOLUME) ++audible;
         const Sample& sample = p.samples[n.sample];
         const ItSampleInfo& info = state.song->sampleInfo[n.sample];
         out.sample = &sample;
@@ -104,7 +110,8 @@ void fillVoices(Player& p) {
             out.sustainEnd = (info.sustainStart + info.sustainLength) / loaded * frameBytes(sample);
         }
     }
-    if (sounding > state.peakVoices) state.peakVoices = sounding;
+    state.peakVoices = std::max(state.peakVoices, sounding);
+    state.peakAudible = std::max(state.peakAudible, audible);
 }
 
 } // namespace gf1::it
