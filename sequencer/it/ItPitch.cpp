@@ -36,16 +36,17 @@ constexpr int64_t HIGHEST_HERTZ = std::numeric_limits<int32_t>::max();
 int32_t notePitch(int note, uint32_t c5Speed) {
     note = std::clamp(note, 1, IT_NOTES);
     const int octave = (note - 1) / 12;
-    // C-5 (note 61) plays at the C-5 speed; each octave doubles it.
-    const int64_t hertz = (int64_t(c5Speed) * semitones[(note - 1) % 12] << octave) >> (16 + 5);
-    if (hertz <= 0) return 0;
-    if (state.linear) return int32_t(std::min(hertz, HIGHEST_HERTZ));
-    return int32_t(std::max<int64_t>(PERIOD_CLOCK / hertz, 1));
+    // C-5 (note 61) plays at the C-5 speed; each octave doubles it. Hz x 2^21:
+    const int64_t scaled = int64_t(c5Speed) * semitones[(note - 1) % 12] << octave;
+    if ((scaled >> 21) <= 0) return 0;
+    if (state.linear) return int32_t(std::min(scaled >> 21, HIGHEST_HERTZ));
+    const int64_t period = ((int64_t(PERIOD_CLOCK) << 21) + scaled / 2) / scaled;
+    return int32_t(std::max<int64_t>(period, 1));
 }
 
 uint32_t pitchHertz(int32_t pitch) {
     if (pitch <= 0) return 0;
-    return state.linear ? uint32_t(pitch) : PERIOD_CLOCK / uint32_t(pitch);
+    return state.linear ? uint32_t(pitch) : (PERIOD_CLOCK + uint32_t(pitch) / 2) / uint32_t(pitch);
 }
 
 uint32_t bendHertz(uint32_t hertz, int units) {

@@ -34,9 +34,9 @@ check_one() {
 export -f check_one
 export GF1PLAY work seconds
 
-# The S3M corpus lies beside the MOD one.
+# The S3M and IT corpora lie beside the MOD one.
 shopt -s nullglob
-files=("$corpus"/*.mod "$corpus"/../s3m/*.s3m)
+files=("$corpus"/*.mod "$corpus"/../s3m/*.s3m "$corpus"/../it/*.it)
 shopt -u nullglob
 [ ${#files[@]} -gt 1 ] || fail "no corpus files in $corpus"
 printf '%s\n' "${files[@]}" | xargs -P "$(nproc | awk '{ print ($1 > 4) ? 4 : $1 }')" -I{} bash -c 'check_one "$1"' _ {} \

@@ -1,5 +1,5 @@
-// The song flow of the corpus S3Ms and XMs: the rows read up to the song's end, counted as a
-// common player counts them on the same files (bench/flow_compare), and the reason the trace
+// The song flow of the corpus S3Ms, XMs and ITs: the rows read up to the song's end, counted as
+// a common player counts them on the same files (bench/flow_compare), and the reason the trace
 // ends. One file parts from it: njam-data--satisfy.xm's last order names a pattern that the file
 // doesn't hold, which FT2 plays as an empty pattern of 64 rows, and the common player ends the
 // song there instead.
@@ -76,6 +76,27 @@ TEST(XmCorpusFlow, RowsUpToTheSongsEnd) {
         {"vodovod--walk.xm", 256},
     };
     expectRowsToTheEnd(xmCorpusFiles(), rows);
+}
+
+// IT's orders skip 254 and end at 255; rows per pattern are the pattern's own.
+TEST(ItCorpusFlow, RowsUpToTheSongsEnd) {
+    const std::map<std::string, size_t> rows = {
+        {"biniax2-data--biniax_common01.it", 1104},
+        {"biniax2-data--biniax_common03.it", 1728},
+        {"cuyo-data--cuyo.it", 420},
+        {"gltron--song_revenge_of_cats.it", 3710},
+        {"kraptor-data--level1-musica.it", 1352},
+        {"kraptor-data--level5-musica.it", 1024},
+        {"madbomber-data--bizjung.it", 1280},
+        {"pingus-data--gd-cancn.it", 320},
+        {"pingus-data--gd-matth.it", 768},
+        {"pingus-data--pingus-2.it", 224},
+        {"pingus-data--pingus-6.it", 768},
+        {"pingus-data--rough_journey.it", 3072},
+        {"pingus-data--success_2.it", 128},
+        {"redeclipse-data--theme_chip.it", 512},
+    };
+    expectRowsToTheEnd(itCorpusFiles(), rows);
 }
 
 } // namespace
