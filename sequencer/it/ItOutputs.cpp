@@ -128,7 +128,11 @@ bool advance(Note& n, int index) {
             advanceEnvelope(n.volumeEnvelope, ins->volumeEnvelope, n.keyOn);
             if (n.volumeEnvelope.ended) {
                 if (envelopeVolume == 0) return false;
-                n.fading = true; // the end of the volume envelope starts the fade
+                // Past its end after the note off, the note fades; while the key is down it
+                // holds the last node's volume. The format notes leave it open whether the end
+                // alone starts the fade; the common players agree it does not (rough_journey's
+                // loudness follows them only so: bench/loudness_compare).
+                if (!n.keyOn) n.fading = true;
             }
         }
         if (runs(n.panEnvelope, ins->panEnvelope)) {

@@ -562,8 +562,9 @@ TEST(ItEnvelopes, VolumeSustainAndLoop) {
     EXPECT_EQ(record(looped, 7, outVolume), (Ticks{64, 32, 0, 64, 32, 0, 64}));
 }
 
-// Without a volume envelope a note off starts the fade: fadeout a tick off 1024. The end of an
-// envelope without sustain starts it as well; fade 0 ends the note.
+// Without a volume envelope a note off starts the fade: fadeout a tick off 1024. With one, the
+// fade waits for the end of the envelope as well: until the note off the note holds its last
+// node. Fade 0 ends the note.
 TEST(ItEnvelopes, Fadeout) {
     ItInstrumentData instrument;
     instrument.fadeout = 256;
@@ -578,10 +579,10 @@ TEST(ItEnvelopes, Fadeout) {
     ending.fadeout = 512;
     ending.volume = {{{0, 64}, {1, 64}}, 0x01};
     ItWriter ends = instruments(ending);
-    ends.cell(0, 0, 0, note(C5));
+    ends.cell(0, 0, 0, note(C5)).cell(0, 1, 0, note(NOTE_OFF, -1));
     ItPlaying ended(ends);
-    // The fade begins on the tick the envelope passes its last node.
-    EXPECT_EQ(record(ended, 3, outVolume), (Ticks{64, 32, 0}));
+    EXPECT_EQ(record(ended, 6, outVolume), (Ticks{64, 64, 64, 64, 64, 64}));
+    EXPECT_EQ(record(ended, 3, outVolume), (Ticks{32, 0, 0}));
 }
 
 // S77 / S78 switch the volume envelope off and on for the playing note; carry lets the next
