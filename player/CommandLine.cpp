@@ -245,7 +245,8 @@ void describe(CLI::App& app, Options& options, RawValues& raw) {
     app.add_option("--voices", raw.voices,
                    "the card's active voices, 14..32, as a GUS owner sets them; the card's rate "
                    "follows (44.1 kHz at 14, about 19.3 kHz at 32). Default: the song's channels "
-                   "plus the extra voices, at least 14")
+                   "plus the extra voices, at least 14; an IT song gets a voice for each note "
+                   "that sounds at its busiest moment, up to 32")
         ->option_text("N");
     app.add_option("--extra-voices", raw.extraVoices,
                    "voices to keep for single samples beside the song (0..31, default 0)")

@@ -49,10 +49,11 @@ int masterVolumeFor(int32_t peakAtFull) {
 }
 
 std::optional<LevelFinding> findLevel(Song& song, const CardConfig& config, int extraVoices,
-                                      double seconds) {
+                                      double seconds, int poolVoices) {
     Machine machine(config, MachineThreads::One);
     HostedPlatform hosted(machine);
     GusDevice device(hosted.platform());
+    device.songVoiceLimit = poolVoices;
     PlayState keep(song);
     const int songVolume = song.getMasterVolume();
     song.setMasterVolume(FULL_MASTER_VOLUME);

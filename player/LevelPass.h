@@ -24,7 +24,8 @@ int masterVolumeFor(int32_t peakAtFull);
 // Plays `seconds` of the song at master volume 255 on a card of `config` with no file and no
 // rate conversion, and finds the volume for it. None when that card does not take the song
 // (the real run then reports why). The song must not be playing; it is left as it was.
+// `poolVoices`: the device's songVoiceLimit, as the real run has it.
 std::optional<LevelFinding> findLevel(Song& song, const CardConfig& config, int extraVoices,
-                                      double seconds);
+                                      double seconds, int poolVoices = 0);
 
 } // namespace gf1

@@ -71,7 +71,8 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
     const double lookAhead = std::min(seconds, options.levelSeconds);
     if (options.volume >= 0) {
         song.setMasterVolume(options.volume);
-    } else if (auto level = findLevel(song, machine.config(), options.extraVoices, lookAhead)) {
+    } else if (auto level = findLevel(song, machine.config(), options.extraVoices, lookAhead,
+                                      options.poolVoices)) {
         song.setMasterVolume(level->masterVolume);
     }
 

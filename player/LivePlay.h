@@ -12,6 +12,7 @@ namespace gf1 {
 
 struct LiveOptions {
     int extraVoices = 0;
+    int poolVoices = 0;        // at most this many voices for a song's pool (0: as it asks)
     int volume = -1;           // the master volume to start at; -1: found by a level pass
     double seconds = 0;        // how much to play; 0: to the song's end
     bool loop = false;         // play on past the song's end (not past `seconds`) until a key

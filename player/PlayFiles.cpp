@@ -10,9 +10,11 @@
 #include "player/ErrorReport.h"
 #include "player/PortTraceFile.h"
 #include "player/PrepareFailure.h"
+#include "sequencer/VoiceTable.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -63,19 +65,32 @@ FileRun runFile(const PlayRequest& request, const std::string& file, const SongL
     if (!device) return run;
     if (std::unique_ptr<Song> song = load(file)) {
         setPrepareContext({file, int(request.card.memoryKb)});
-        std::optional<int> extra = extraVoicesFor(request.voices, request.render.extraVoices,
-                                                  int(song->channelCount), file);
+        // A song whose notes share a pool of voices takes what --voices leaves beside the
+        // extra voices, up to what it asks for; the rest make up the count as for any song.
+        int songVoices = int(song->channelCount), poolVoices = 0;
+        if (request.voices != 0) {
+            const int left = request.voices - request.render.extraVoices;
+            if (const VoiceNeed need = voiceNeed(*song); need.pool && left >= 1) {
+                songVoices = std::min(left, int(need.voices));
+                poolVoices = songVoices;
+                device->songVoiceLimit = poolVoices;
+            }
+        }
+        std::optional<int> extra =
+            extraVoicesFor(request.voices, request.render.extraVoices, songVoices, file);
         if (!extra) {
             // The song is refused before the card sees it; the next file goes on.
         } else if (!request.render.outPath.empty()) {
             RenderOptions render = request.render;
             render.outPath = renderTarget(render.outPath, file, request.flac);
             render.extraVoices = *extra;
+            render.poolVoices = poolVoices;
             render.progress = ::isatty(2);
             run.status = renderSong(*device, machine, *song, render);
         } else {
             LiveOptions live = request.live;
             live.extraVoices = *extra;
+            live.poolVoices = poolVoices;
             LiveResult result = playLive(*device, machine, *song, file, live);
             run.status = result.status;
             run.end = result.end;

@@ -58,7 +58,8 @@ int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOp
     if (seconds <= 0) seconds = std::min(findSongEnd(song).seconds, options.maxSeconds);
     if (options.volume >= 0) {
         song.setMasterVolume(options.volume);
-    } else if (auto level = findLevel(song, machine.config(), options.extraVoices, seconds)) {
+    } else if (auto level = findLevel(song, machine.config(), options.extraVoices, seconds,
+                                      options.poolVoices)) {
         song.setMasterVolume(level->masterVolume);
     }
 

@@ -19,6 +19,7 @@ struct RenderOptions {
     double maxSeconds = 1800;
     int rateHz = 0; // 0: the card's own rate
     int extraVoices = 0;
+    int poolVoices = 0;           // at most this many voices for a song's pool (0: as it asks)
     int volume = -1;              // the master volume to start at; -1: found by a level pass
     bool progress = false;        // a bar on standard error
     OutputLevel* level = nullptr; // also left here, when given

@@ -6,6 +6,7 @@
 #include "player/PortTraceFile.h"
 #include "player/PrepareFailure.h"
 #include "song/ModSong.h"
+#include "support/ItWriter.h"
 #include "support/ModWriter.h"
 #include "support/RunProgram.h"
 #include "support/TempFile.h"
@@ -57,6 +58,27 @@ TEST(CardOptions, ASongWiderThanTheVoicesAskedFor) {
     EXPECT_EQ(run.err, "gf1play: " + song.path() +
                            ": the song has 16 channels and 0 extra voices were asked for, more "
                            "than --voices 14\n");
+}
+
+// A song whose notes share a pool of voices takes what --voices leaves it, however many
+// channels it has: the card's rate follows --voices.
+TEST(CardOptions, APoolOfVoicesFitsTheVoicesAskedFor) {
+    ItInstrumentData instrument;
+    instrument.newNoteAction = 1; // continue
+    ItSampleData tone;
+    tone.values.assign(256, 30);
+    ItWriter writer;
+    writer.flags(0x0D).sample(1, tone).instrument(1, instrument);
+    for (int c = 0; c < 16; ++c)
+        writer.cell(0, 0, c, {48 + c, 1, -1, -1, 0}).cell(0, 1, c, {60 + c, 1, -1, -1, 0});
+    TempFile song(writer.bytes(), ".it");
+    for (auto [voices, rate] : {std::pair{"14", 44100u}, std::pair{"20", 30870u}}) {
+        TempFile out({}, ".wav");
+        ProgramRun run = runGf1play(
+            {song.path(), "--render", out.path(), "--seconds", "0.1", "--voices", voices});
+        ASSERT_EQ(run.status, 0) << voices << ": " << run.err;
+        EXPECT_EQ(wavRate(out.path()), rate) << voices;
+    }
 }
 
 TEST(CardOptions, TooManyVoicesGivesChannelsExtraAndLimit) {
