@@ -261,6 +261,12 @@ public:
     }
 
     uint64_t size() const { return size_; }
+    // False when reading the file fails outright, as a directory's read does.
+    bool readable() {
+        uint8_t byte;
+        std::fseek(file_, 0, SEEK_SET);
+        return std::fread(&byte, 1, 1, file_) == 1 || !std::ferror(file_);
+    }
     bool holds(uint64_t at, uint64_t bytes) const { return at <= size_ && bytes <= size_ - at; }
 
     bool read(uint64_t at, void* into, size_t bytes) {
@@ -368,8 +374,11 @@ SoundError ItSong::cutShortIn(LoadPart part, int32_t index) {
 
 SoundError ItSong::parse(Reader& reader) {
     uint8_t h[HEADER_BYTES];
-    if (!reader.read(0, h, 4) || !looksLike(h, 4))
+    if (!reader.read(0, h, 4) || !looksLike(h, 4)) {
+        // A file that can't be read at all (a directory) says why rather than being refused.
+        if (!reader.readable()) return cutShortIn(LoadPart::Header);
         return refuse("no IT signature \"IMPM\" at byte 0");
+    }
     if (!reader.read(0, h, sizeof h)) return cutShortIn(LoadPart::Header);
 
     std::memcpy(title, h + 4, std::min<size_t>(sizeof title - 1, 26));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace gf1::test {
@@ -45,6 +46,11 @@ TEST(ItHeader, SignatureMustMatch) {
     EXPECT_EQ(loadIt(ItWriter()).result, SND_OK);
     ItSong missing("/nonexistent/gf1play/none.it");
     EXPECT_EQ(missing.load(), SND_ERR_FILE_NOT_FOUND);
+    ItSong folder("/");
+    EXPECT_EQ(folder.load(), SND_ERR_READ);
+    EXPECT_EQ(folder.loadFailure().systemError, EISDIR);
+    Loaded empty = loadItBytes({});
+    EXPECT_EQ(empty.result, SND_ERR_UNKNOWN_FORMAT);
 }
 
 TEST(ItHeader, FieldsAreRead) {
