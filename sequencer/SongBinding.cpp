@@ -56,7 +56,7 @@ void Player::play(Song& song, SongPlayback* by) {
     p.lastRead = {};
     p.rules = rulesFor(song.effectSet);
     p.pitchInHertz = p.rules != nullptr && p.rules->pitchInHertz ? 1 : 0;
-    p.globalVolume = std::clamp(song.globalVolume, 0, 64);
+    p.globalVolume = std::clamp(song.globalVolume, 0, MAX_VOLUME);
     p.formatFlags = song.formatFlags;
     if (p.rules != nullptr && p.rules->startSong != nullptr) p.rules->startSong(p, song);
     if (p.rules != nullptr && p.rules->startChannel != nullptr)
