@@ -6,8 +6,8 @@
 // is compared with their mean: the share of those windows within 3 dB and the mean distance. Built
 // with GF1PLAY_COMPARE like bench/compare.
 //   loudness_compare [--seconds S] [--windows] FILE...   --windows: every window's levels too
-#include "player/SongKind.h"
 #include "sequencer/RowTrace.h"
+#include "song/SongFormat.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

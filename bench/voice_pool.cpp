@@ -6,9 +6,9 @@
 #include "device/gus/GusDevice.h"
 #include "emu/Machine.h"
 #include "platform/hosted/HostedPlatform.h"
-#include "player/SongKind.h"
 #include "sequencer/RowTrace.h"
 #include "sequencer/it/ItPlayback.h"
+#include "song/SongFormat.h"
 
 #include <cmath>
 #include <cstdint>

@@ -168,7 +168,7 @@ std::string findItModelFault(const ItSong& song) {
         ++beforeEnd;
     if (song.songLength != std::max(beforeEnd, 1))
         return "songLength not the orders before the end";
-    if (std::memcmp(song.orders, song.orderTable, MAX_ORDERS) != 0)
+    if (std::memcmp(song.orders, song.orderTable, sizeof song.orderTable) != 0)
         return "shared orders differ from the order table";
     if (song.initialSpeed < 1 || song.initialSpeed > 255) return "speed outside 1..255";
     if (song.initialTempo < 32 || song.initialTempo > 255) return "tempo outside 32..255";
@@ -240,7 +240,7 @@ std::string findItCopyFault(const ItSong& a, const ItSong& b) {
         std::memcmp(a.orders, b.orders, sizeof a.orders) != 0)
         return "orders differ";
     if (std::memcmp(a.pans, b.pans, sizeof a.pans) != 0) return "pans differ";
-    if (std::strcmp(a.title, b.title) != 0) return "titles differ";
+    if (std::strcmp(a.title(), b.title()) != 0) return "titles differ";
     if (b.file != nullptr) return "copy holds a file";
     if (b.itPatterns == nullptr || b.instruments == nullptr ||
         (a.sampleCount > 0 && (b.samples == nullptr || b.sampleInfo == nullptr)))

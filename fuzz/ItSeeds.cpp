@@ -2,6 +2,7 @@
 // and real ITs with their samples cut short.
 #include "fuzz/Seeds.h"
 
+#include "song/FileReader.h"
 #include "song/ItSampleCompression.h"
 #include "support/ItWriter.h"
 
@@ -129,18 +130,9 @@ Seed itSeed(const std::string& name, const ItWriter& writer) {
     return {name + ".it", writer.bytes()};
 }
 
-uint32_t read32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
-}
-
 void write32(std::vector<uint8_t>& b, size_t at, uint32_t value) {
     for (size_t i = 0; i < 4; ++i)
         b[at + i] = uint8_t(value >> (8 * i));
-}
-
-uint16_t read16(const std::vector<uint8_t>& b, size_t at) {
-    return uint16_t(b[at] | b[at + 1] << 8);
 }
 
 // One channel of a sample's data cut to `frames`: plain bytes copied, compressed ones decoded
@@ -169,7 +161,7 @@ bool shortChannel(const std::vector<uint8_t>& b, size_t& at, uint32_t length, ui
     const uint32_t perBlock = itPackedBlockFrames(wide);
     for (uint32_t left = length; left > 0; left -= std::min(left, perBlock)) {
         if (at + 2 > b.size()) return false;
-        at += 2 + size_t(read16(b, at));
+        at += 2 + size_t(littleEndian16(b.data() + at));
     }
     return at <= b.size();
 }
@@ -197,14 +189,16 @@ std::vector<uint8_t> itWithShortSamples(const std::vector<uint8_t>& it, uint32_t
     constexpr size_t header = 0xC0;
     if (it.size() < header || it[0] != 'I' || it[1] != 'M' || it[2] != 'P' || it[3] != 'M')
         return {};
-    const size_t orders = read16(it, 0x20), instruments = read16(it, 0x22);
-    const size_t samples = read16(it, 0x24), patterns = read16(it, 0x26);
+    const size_t orders = littleEndian16(it.data() + 0x20),
+                 instruments = littleEndian16(it.data() + 0x22);
+    const size_t samples = littleEndian16(it.data() + 0x24),
+                 patterns = littleEndian16(it.data() + 0x26);
     const size_t tables = header + orders;
     const size_t tablesEnd = tables + 4 * (instruments + samples + patterns);
     if (tablesEnd > it.size()) return {};
     std::vector<uint8_t> out(it.begin(), it.begin() + long(tablesEnd));
     auto copyBlock = [&](size_t table, size_t bytes) {
-        const uint32_t at = read32(it, table);
+        const uint32_t at = littleEndian32(it.data() + table);
         if (at == 0) return true;
         if (at + bytes > it.size()) return false;
         write32(out, table, uint32_t(out.size()));
@@ -216,31 +210,33 @@ std::vector<uint8_t> itWithShortSamples(const std::vector<uint8_t>& it, uint32_t
     std::vector<size_t> headerAt(samples, 0);
     for (size_t k = 0; k < samples; ++k) {
         const size_t table = tables + 4 * (instruments + k);
-        if (read32(it, table) != 0) headerAt[k] = out.size();
+        if (littleEndian32(it.data() + table) != 0) headerAt[k] = out.size();
         if (!copyBlock(table, 80)) return {};
     }
     for (size_t p = 0; p < patterns; ++p) {
         const size_t table = tables + 4 * (instruments + samples + p);
-        const uint32_t at = read32(it, table);
-        if (at != 0 && (at + 8 > it.size() || !copyBlock(table, 8 + size_t(read16(it, at)))))
+        const uint32_t at = littleEndian32(it.data() + table);
+        if (at != 0 &&
+            (at + 8 > it.size() || !copyBlock(table, 8 + size_t(littleEndian16(it.data() + at)))))
             return {};
     }
     for (size_t k = 0; k < samples; ++k) {
         if (headerAt[k] == 0) continue;
         const size_t h = headerAt[k];
         const uint8_t flags = out[h + 0x12];
-        const uint32_t length = read32(out, h + 0x30);
+        const uint32_t length = littleEndian32(out.data() + h + 0x30);
         if ((flags & 1) == 0 || length == 0) continue;
         const bool wide = (flags & 2) != 0, compressed = (flags & 8) != 0;
         const bool doubleDelta = compressed && (out[h + 0x2E] & 4) != 0;
         const uint32_t frames = std::min(length, maxFrames);
-        size_t at = read32(out, h + 0x48);
+        size_t at = littleEndian32(out.data() + h + 0x48);
         write32(out, h + 0x48, uint32_t(out.size()));
         write32(out, h + 0x30, frames);
         for (size_t loop : {size_t(0x34), size_t(0x40)}) {
-            const uint32_t end = std::min(read32(out, h + loop + 4), frames);
+            const uint32_t end = std::min(littleEndian32(out.data() + h + loop + 4), frames);
             write32(out, h + loop + 4, end);
-            write32(out, h + loop, std::min(read32(out, h + loop), end > 0 ? end - 1 : 0));
+            write32(out, h + loop,
+                    std::min(littleEndian32(out.data() + h + loop), end > 0 ? end - 1 : 0));
         }
         for (int c = 0; c < ((flags & 4) != 0 ? 2 : 1); ++c)
             if (!shortChannel(it, at, length, frames, wide, compressed, doubleDelta, out))

@@ -36,11 +36,6 @@ constexpr uint8_t SAMPLE_SUSTAIN_PINGPONG = 0x80;
 constexpr uint8_t CONVERT_SIGNED = 0x01;
 constexpr uint8_t CONVERT_DELTA = 0x04; // on a compressed sample: IT2.15 double deltas
 
-uint32_t littleEndian32(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
-}
-
 template <size_t N> void copyName(char (&into)[N], const uint8_t* from) {
     std::memcpy(into, from, N - 1);
     into[N - 1] = '\0';
@@ -261,6 +256,12 @@ public:
     }
 
     uint64_t size() const { return size_; }
+    // False when reading the file fails outright, as a directory's read does.
+    bool readable() {
+        uint8_t byte;
+        std::fseek(file_, 0, SEEK_SET);
+        return std::fread(&byte, 1, 1, file_) == 1 || !std::ferror(file_);
+    }
     bool holds(uint64_t at, uint64_t bytes) const { return at <= size_ && bytes <= size_ - at; }
 
     bool read(uint64_t at, void* into, size_t bytes) {
@@ -308,13 +309,14 @@ private:
     size_t count_ = 0;
 };
 
-ItSong::ItSong(const ItSong& other) : Song(other) {
+ItSong::ItSong(const ItSong& other) : Song(other), ItFields(other) {
     copyIt(other);
 }
 
 ItSong& ItSong::operator=(const ItSong& other) {
     if (this == &other) return *this;
     Song::operator=(other);
+    ItFields::operator=(other);
     releaseIt();
     copyIt(other);
     return *this;
@@ -368,12 +370,14 @@ SoundError ItSong::cutShortIn(LoadPart part, int32_t index) {
 
 SoundError ItSong::parse(Reader& reader) {
     uint8_t h[HEADER_BYTES];
-    if (!reader.read(0, h, 4) || !looksLike(h, 4))
+    if (!reader.read(0, h, 4) || !looksLike(h, 4)) {
+        // A file that can't be read at all (a directory) says why rather than being refused.
+        if (!reader.readable()) return cutShortIn(LoadPart::Header);
         return refuse("no IT signature \"IMPM\" at byte 0");
+    }
     if (!reader.read(0, h, sizeof h)) return cutShortIn(LoadPart::Header);
 
-    std::memcpy(title, h + 4, std::min<size_t>(sizeof title - 1, 26));
-    title[sizeof title - 1] = '\0';
+    setTitle(h + 4, 26);
     const int fileOrders = littleEndian16(h + 0x20);
     const int fileInstruments = littleEndian16(h + 0x22);
     const int fileSamples = littleEndian16(h + 0x24);
@@ -404,6 +408,7 @@ SoundError ItSong::parse(Reader& reader) {
     globalVolume = header.globalVolume / 2;
     masterVolume = 255;
     effectSet = EFFECT_SET_IT;
+    samplesMayBeReduced = true; // as for S3M and XM, which the same GUS-era players played
 
     // The order list and the three pointer tables follow the header at once.
     const uint64_t instrumentTable = HEADER_BYTES + uint64_t(fileOrders);
@@ -419,7 +424,8 @@ SoundError ItSong::parse(Reader& reader) {
     while (songLength < orderCount && orderTable[songLength] != IT_ORDER_END)
         ++songLength;
     songLength = std::max(songLength, 1);
-    std::memcpy(orders, orderTable, MAX_ORDERS);
+    static_assert(sizeof orders == sizeof orderTable);
+    std::memcpy(orders, orderTable, sizeof orders);
 
     instrumentCount = std::min(fileInstruments, IT_MAX_INSTRUMENTS);
     sampleCount = std::min(fileSamples, IT_MAX_SAMPLES);
@@ -663,13 +669,8 @@ void ItSong::releaseIt() {
     sampleInfo = nullptr;
 }
 
-// Song's copy has taken the shared fields and the samples; this adds the IT records.
+// The fields and the samples are copied; this adds the IT records.
 void ItSong::copyIt(const ItSong& other) {
-    header = other.header;
-    std::memcpy(orderTable, other.orderTable, sizeof orderTable);
-    orderCount = other.orderCount;
-    instrumentCount = other.instrumentCount;
-
     itPatterns = nullptr;
     if (other.itPatterns != nullptr) {
         itPatterns = new (std::nothrow) ItPattern[size_t(std::max(patternCount, 1))];

@@ -16,13 +16,21 @@ namespace gf1 {
 // `sampleInfo` their IT fields at the same index. `orderTable` is the order list as written,
 // IT_ORDER_SKIP and IT_ORDER_END included, `orderCount` entries of it (0..256; the rest read as
 // IT_ORDER_END); `songLength` counts the entries before the first IT_ORDER_END (at least 1) and
-// `orders` holds the first 128 of `orderTable` for readers of the shared model. A song whose list
+// `orders` holds the same 256 entries for readers of the shared model. A song whose list
 // names no pattern before its end plays nothing. The patterns live in `itPatterns`
 // (`patterns` stays null, `patternBytes` 0); an order past `patternCount` plays 64 empty rows.
 // `channelCount` is the channels the stored cells use (1..64); `pans` hold the first 32
 // channels' pans on the card's 16 positions. `initialSpeed` and `initialTempo` are the header's,
-// `globalVolume` half the header's (which `header` keeps at 0..128), `title` the song name.
-class ItSong : public Song {
+// `globalVolume` half the header's (which `header` keeps at 0..128), `title()` the song name;
+// `samplesMayBeReduced` is set. The IT values that copy as they are:
+struct ItFields {
+    ItHeader header;
+    uint8_t orderTable[IT_MAX_ORDERS] = {}; // also in `orders`, as the shared model has it
+    int32_t orderCount = 0;
+    int32_t instrumentCount = 0; // 0..255; none in use in sample mode
+};
+
+class ItSong : public Song, public ItFields {
 public:
     using Song::Song;
     ItSong(const ItSong& other);
@@ -32,6 +40,7 @@ public:
     SoundError load() override;
     // Whether a file's first bytes carry the IT signature.
     static bool looksLike(const uint8_t* bytes, size_t size);
+    static constexpr size_t PROBE_BYTES = 4; // "IMPM"
 
     // A pattern's row count; 64 for an order past the pattern count.
     int rowsOf(int pattern) const;
@@ -42,14 +51,9 @@ public:
     // Index in `samples` of the sample 1..sampleCount, or -1.
     int sampleIndex(int number) const;
 
-    // The summary lines of --info: the song's facts, then one line per instrument and sample.
-    void writeFacts(std::FILE* out) const;
-    void writeParts(std::FILE* out) const;
+    void writeFacts(std::FILE* out) const override;
+    void writeParts(std::FILE* out) const override;
 
-    ItHeader header;
-    uint8_t orderTable[IT_MAX_ORDERS] = {};
-    int32_t orderCount = 0;
-    int32_t instrumentCount = 0;         // 0..255; none in use in sample mode
     ItPattern* itPatterns = nullptr;     // patternCount entries
     ItInstrument* instruments = nullptr; // instrumentCount entries
     ItSampleInfo* sampleInfo = nullptr;  // sampleCount entries

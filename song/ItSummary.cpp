@@ -1,21 +1,13 @@
 // The summary lines of an IT song: versions, mode and settings, what the card can't play, then
 // each instrument and each sample.
 #include "song/ItSong.h"
+#include "song/PrintableText.h"
 
 #include <string>
 
 namespace gf1 {
 
 namespace {
-
-std::string printable(const char* text) {
-    std::string out;
-    for (const char* c = text; *c != '\0'; ++c)
-        out += *c >= 0x20 && *c < 0x7F ? *c : '.';
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    return out;
-}
 
 // IT y.xx is 0x0yxx; other trackers number themselves from 0x1000 up.
 std::string versionText(uint16_t version) {
@@ -119,7 +111,7 @@ void ItSong::writeParts(std::FILE* out) const {
                         checkActionNames[ins.duplicateCheckAction];
         std::fprintf(
             out, "instrument %3d: \"%s\"%s, NNA %s%s, fadeout %u%s%s%s\n", i + 1,
-            printable(ins.name).c_str(), ins.oldLayout ? " (old layout)" : "",
+            printableText(ins.name).c_str(), ins.oldLayout ? " (old layout)" : "",
             actionNames[ins.newNoteAction], duplicate.c_str(), ins.fadeout,
             envelopeText("volume", ins.volumeEnvelope).c_str(),
             envelopeText("pan", ins.panEnvelope).c_str(),
@@ -133,7 +125,7 @@ void ItSong::writeParts(std::FILE* out) const {
         if (s.length == 0) {
             // Trackers write messages into the names of empty samples; they are shown too.
             if (info.name[0] != '\0')
-                std::fprintf(out, "sample %2d: \"%s\"\n", k + 1, printable(info.name).c_str());
+                std::fprintf(out, "sample %2d: \"%s\"\n", k + 1, printableText(info.name).c_str());
             continue;
         }
         const uint32_t frameBytes = (s.flags & SAMPLE_16BIT) != 0 ? 2 : 1;
@@ -150,7 +142,7 @@ void ItSong::writeParts(std::FILE* out) const {
         std::fprintf(
             out,
             "sample %2d: \"%s\", length %u, %s%s%s, volume %u, global volume %u, C-5 %u Hz%s\n",
-            k + 1, printable(info.name).c_str(), s.length / frameBytes, storage.c_str(),
+            k + 1, printableText(info.name).c_str(), s.length / frameBytes, storage.c_str(),
             loopText("loop", info.loopKind, s.loopStart, s.loopLength, frameBytes).c_str(),
             loopText("sustain loop", info.sustainKind, info.sustainStart, info.sustainLength,
                      frameBytes)

@@ -1,5 +1,4 @@
-// IT files from the command line: chosen by name and by content, and what --info says of them.
-#include "player/SongKind.h"
+// What --info says of IT files.
 #include "support/LoadSong.h"
 #include "support/RunProgram.h"
 #include "support/TempFile.h"
@@ -38,16 +37,6 @@ ItWriter itSong() {
     empty.name = "a message";
     it.sample(2, empty);
     return it;
-}
-
-TEST(SongKinds, ItByNameAndByContent) {
-    EXPECT_EQ(songKindFor("song.it"), SongKind::It);
-    EXPECT_EQ(songKindFor("SONG.IT"), SongKind::It);
-    EXPECT_EQ(songKindFor("edit"), SongKind::None); // no dot: not ".it"
-    for (const char* suffix : {".dat", ".mod", ".it"}) {
-        TempFile file(itSong().bytes(), suffix);
-        EXPECT_EQ(songKindOf(file.path()), SongKind::It) << suffix;
-    }
 }
 
 TEST(CommandLine, ItInfo) {

@@ -4,6 +4,7 @@
 #include "fuzz/InputFile.h"
 #include "fuzz/ItInvariants.h"
 #include "fuzz/Seeds.h"
+#include "song/FileReader.h"
 #include "support/LoadSong.h"
 #include "support/TempFile.h"
 
@@ -21,15 +22,6 @@ namespace {
 constexpr size_t CUTS_PER_FILE = 64;
 constexpr uint8_t replacements[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
 
-uint32_t read32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
-}
-
-uint16_t read16(const std::vector<uint8_t>& b, size_t at) {
-    return uint16_t(b[at] | b[at + 1] << 8);
-}
-
 // Where the blocks of an IT file lie, found through its pointer tables.
 struct ItLayout {
     size_t tablesEnd = 0;
@@ -40,24 +32,27 @@ struct ItLayout {
 
 ItLayout layoutOf(const std::vector<uint8_t>& b) {
     ItLayout layout;
-    const size_t orders = read16(b, 0x20), instruments = read16(b, 0x22);
-    const size_t samples = read16(b, 0x24), patterns = read16(b, 0x26);
+    const size_t orders = littleEndian16(b.data() + 0x20),
+                 instruments = littleEndian16(b.data() + 0x22);
+    const size_t samples = littleEndian16(b.data() + 0x24),
+                 patterns = littleEndian16(b.data() + 0x26);
     const size_t tables = 0xC0 + orders;
     layout.tablesEnd = tables + 4 * (instruments + samples + patterns);
     layout.end = layout.tablesEnd;
     auto block = [&](size_t at, size_t bytes) { layout.end = std::max(layout.end, at + bytes); };
     for (size_t i = 0; i < instruments; ++i)
-        if (size_t at = read32(b, tables + 4 * i); at != 0) {
+        if (size_t at = littleEndian32(b.data() + tables + 4 * i); at != 0) {
             layout.instruments.push_back(at);
             block(at, 554);
         }
     for (size_t k = 0; k < samples; ++k) {
-        const size_t at = read32(b, tables + 4 * (instruments + k));
+        const size_t at = littleEndian32(b.data() + tables + 4 * (instruments + k));
         if (at == 0) continue;
         layout.sampleHeaders.push_back(at);
         block(at, 80);
         const uint8_t flags = b[at + 0x12];
-        const size_t length = read32(b, at + 0x30), data = read32(b, at + 0x48);
+        const size_t length = littleEndian32(b.data() + at + 0x30),
+                     data = littleEndian32(b.data() + at + 0x48);
         if ((flags & 1) == 0 || length == 0) continue;
         const size_t channels = (flags & 4) != 0 ? 2 : 1, frameBytes = (flags & 2) != 0 ? 2 : 1;
         size_t bytes = length * frameBytes * channels;
@@ -66,16 +61,17 @@ ItLayout layoutOf(const std::vector<uint8_t>& b) {
             size_t q = data;
             for (size_t c = 0; c < channels; ++c)
                 for (size_t left = length; left > 0; left -= std::min(left, perBlock))
-                    q += 2 + size_t(read16(b, q));
+                    q += 2 + size_t(littleEndian16(b.data() + q));
             bytes = q - data;
         }
         layout.sampleData.push_back({data, bytes});
         block(data, bytes);
     }
     for (size_t p = 0; p < patterns; ++p)
-        if (size_t at = read32(b, tables + 4 * (instruments + samples + p)); at != 0) {
+        if (size_t at = littleEndian32(b.data() + tables + 4 * (instruments + samples + p));
+            at != 0) {
             layout.patterns.push_back(at);
-            block(at, 8 + size_t(read16(b, at)));
+            block(at, 8 + size_t(littleEndian16(b.data() + at)));
         }
     return layout;
 }
@@ -122,7 +118,7 @@ std::vector<Field> mutationFields(const ItLayout& layout, const std::vector<uint
         {"channel pan", 0x40}, {"channel volume", 0x80},
         {"order 0", 0xC0},
     };
-    const size_t tables = 0xC0 + read16(b, 0x20);
+    const size_t tables = 0xC0 + littleEndian16(b.data() + 0x20);
     for (size_t table = tables; table + 3 < layout.tablesEnd; table += 4) {
         fields.push_back({"pointer at " + std::to_string(table), table});
         fields.push_back({"pointer high at " + std::to_string(table), table + 3});

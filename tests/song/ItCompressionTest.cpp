@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -82,8 +83,10 @@ std::vector<uint8_t> fullBlock8() {
     std::vector<uint8_t> bits((18 + 0x7FFF + 7) / 8, 0);
     bits[0] = 0x01; // bit 0: the 1 of 0x001
     bits[2] = 0x02; // stream bit 17: bit 8 of 0x100
-    std::vector<uint8_t> data = {uint8_t(bits.size()), uint8_t(bits.size() >> 8)};
-    data.insert(data.end(), bits.begin(), bits.end());
+    std::vector<uint8_t> data(2 + bits.size());
+    data[0] = uint8_t(bits.size());
+    data[1] = uint8_t(bits.size() >> 8);
+    std::copy(bits.begin(), bits.end(), data.begin() + 2);
     return data;
 }
 

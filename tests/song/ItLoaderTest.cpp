@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace gf1::test {
@@ -45,6 +46,11 @@ TEST(ItHeader, SignatureMustMatch) {
     EXPECT_EQ(loadIt(ItWriter()).result, SND_OK);
     ItSong missing("/nonexistent/gf1play/none.it");
     EXPECT_EQ(missing.load(), SND_ERR_FILE_NOT_FOUND);
+    ItSong folder("/");
+    EXPECT_EQ(folder.load(), SND_ERR_READ);
+    EXPECT_EQ(folder.loadFailure().systemError, EISDIR);
+    Loaded empty = loadItBytes({});
+    EXPECT_EQ(empty.result, SND_ERR_UNKNOWN_FORMAT);
 }
 
 TEST(ItHeader, FieldsAreRead) {
@@ -57,7 +63,8 @@ TEST(ItHeader, FieldsAreRead) {
     Loaded loaded = loadIt(it);
     ASSERT_EQ(loaded.result, SND_OK);
     const ItSong& song = asIt(loaded);
-    EXPECT_EQ(std::string(song.title), std::string("A Song Name Of 26 Chars!!!").substr(0, 20));
+    EXPECT_STREQ(song.title(), "A Song Name Of 26 Chars!!!");
+    EXPECT_TRUE(song.samplesMayBeReduced);
     EXPECT_EQ(song.header.trackerVersion, 0x0217);
     EXPECT_EQ(song.header.compatibleVersion, 0x0200);
     EXPECT_EQ(song.header.flags, 0x3F);
@@ -130,7 +137,7 @@ TEST(ItOrders, TheListIsKeptAsWritten) {
         EXPECT_EQ(song.songLength, c.wantLength);
         for (size_t i = 0; i < IT_MAX_ORDERS; ++i)
             EXPECT_EQ(song.orderTable[i], i < c.orders.size() ? c.orders[i] : IT_ORDER_END) << i;
-        EXPECT_EQ(std::memcmp(song.orders, song.orderTable, MAX_ORDERS), 0);
+        EXPECT_EQ(std::memcmp(song.orders, song.orderTable, sizeof song.orders), 0);
     }
     // More entries than 256: the first 256 are kept, and the tables are found after all of them.
     std::vector<int> long_(300, 1);
