@@ -40,6 +40,10 @@ struct FormatRules {
     bool pitchInHertz;
     // After the Player is set up from the shared model: what the format keeps beyond it.
     void (*startSong)(Player& player, const Song& song);
+    // The song's first row is read on the first tick after Song::play, as the trackers of
+    // S3M and XM play it; without it, on the tick that first reaches `speed` (MOD and DSM).
+    // Measured; pinned by S3mFlow.FirstRowSoundsAtOnce and XmFlow.FirstRowSoundsAtOnce.
+    bool firstRowOnFirstTick;
 };
 
 // The rules for a song's effectSet; none for MOD, DSM and Soundtracker songs.

@@ -58,7 +58,7 @@ void readRow(Player& p) {
 
 } // namespace s3m
 
-const FormatRules s3mRules = {s3m::readRow, s3m::tickChannel, nullptr, true, nullptr};
+const FormatRules s3mRules = {s3m::readRow, s3m::tickChannel, nullptr, true, nullptr, true};
 
 const FormatRules* rulesFor(int32_t effectSet) {
     if (effectSet == EFFECT_SET_XM) return &xmRules;

@@ -24,11 +24,9 @@ S3mWriter oneChannel(int volume = 64, uint32_t c4Speed = 8363, int speed = 6) {
     return writer;
 }
 
-// Plays the fixture up to the tick before its first row.
+// The fixture bound to the Player: its first tick reads row 0.
 struct S3mPlaying : Playing {
-    explicit S3mPlaying(const S3mWriter& writer, int speed = 6) : Playing(loadS3m(writer)) {
-        tick(speed - 1);
-    }
+    explicit S3mPlaying(const S3mWriter& writer) : Playing(loadS3m(writer)) {}
 };
 
 Ticks volumes(Playing& song, int ticks) {
@@ -86,7 +84,7 @@ TEST(S3mVolumeSlide, ByTick) {
         SCOPED_TRACE(c.name);
         S3mWriter writer = oneChannel(c.start, 8363, c.speed);
         writer.version(c.version).cell(0, 0, 0, note(C4, 'D', c.info));
-        S3mPlaying song(writer, c.speed);
+        S3mPlaying song(writer);
         EXPECT_EQ(volumes(song, c.speed), c.volumes);
     }
 }
@@ -210,8 +208,7 @@ TEST(S3mRetrigger, VolumeChanges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        S3mPlaying song(oneChannel(c.volume, 8363, c.speed).cell(0, 0, 0, note(C4, 'Q', c.info)),
-                        c.speed);
+        S3mPlaying song(oneChannel(c.volume, 8363, c.speed).cell(0, 0, 0, note(C4, 'Q', c.info)));
         Ticks vols, trig;
         for (int t = 0; t < c.speed; ++t) {
             song.tick();
@@ -309,9 +306,9 @@ TEST(S3mFlow, SpeedAndTempo) {
     S3mWriter writer = oneChannel();
     writer.tempo(100).cell(0, 0, 0, effect('A', 3)).cell(0, 1, 0, effect('T', 0x96));
     writer.cell(0, 2, 0, effect('T', 0x1F)).cell(0, 3, 0, effect('A', 0));
-    Playing song(loadS3m(writer));
+    S3mPlaying song(writer);
     EXPECT_EQ(player.tempo, 100);
-    song.tick(6);
+    song.tick();
     EXPECT_EQ(player.speed, 3);
     song.tick(3);
     EXPECT_EQ(player.tempo, 150);
@@ -320,6 +317,19 @@ TEST(S3mFlow, SpeedAndTempo) {
     song.tick(6);
     EXPECT_EQ(player.tempo, 150);
     EXPECT_EQ(player.speed, 3);
+}
+
+// ST3 plays row 0 on the first tick: a note there sounds at once, and the song's rows follow
+// every `speed` ticks from there.
+TEST(S3mFlow, FirstRowSoundsAtOnce) {
+    S3mWriter writer = oneChannel(64, 8363, 3);
+    writer.cell(0, 0, 0, note(C4)).cell(0, 1, 0, note(s3mNote(5, 0)));
+    S3mPlaying song(writer);
+    EXPECT_EQ(song.recordTriggers(0, 4), (Ticks{1, 0, 0, 1}));
+    Loaded loaded = loadS3m(writer);
+    std::vector<int64_t> ticks;
+    traceRows(*loaded.song, 7, [&](const RowReport& report) { ticks.push_back(report.tick); });
+    EXPECT_EQ(ticks, (std::vector<int64_t>{1, 4, 7}));
 }
 
 using Rows = std::vector<std::pair<int, int>>;

@@ -1,6 +1,7 @@
 // XM notes, instruments, envelopes and effects tick by tick, with FastTracker 2's semantics.
 #include "sequencer/xm/XmPlayback.h"
 #include "SequencerHarness.h"
+#include "sequencer/RowTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,9 @@ XmCellData effect(int effect, int param, int volume = 0) {
     return {0, 0, volume, effect, param};
 }
 
-// Plays the fixture up to the tick before its first row.
+// The fixture bound to the Player: its first tick reads row 0.
 struct XmPlaying : Playing {
-    explicit XmPlaying(const XmWriter& writer, int speed = 6) : Playing(loadXm(writer)) {
-        tick(speed - 1);
-    }
+    explicit XmPlaying(const XmWriter& writer) : Playing(loadXm(writer)) {}
 };
 
 Ticks record(Playing& song, int ticks, int (*probe)()) {
@@ -158,7 +157,7 @@ TEST(XmEnvelopes, KeyOffFadeoutAndSustain) {
     XmWriter writer(1);
     writer.tempo(4, 125).instrument(1, instrument);
     writer.cell(0, 0, 0, note(C4)).cell(0, 1, 0, {KEY_OFF, 0, 0, 0, 0});
-    XmPlaying song(writer, 4);
+    XmPlaying song(writer);
     // Envelope 64, 48, then held at 32; after the key off it goes on to 16 while the fade
     // volume loses 4095 of 65536 each tick.
     EXPECT_EQ(record(song, 8, outVolume), (Ticks{64, 48, 32, 32, 30, 21, 13, 12}));
@@ -405,7 +404,7 @@ TEST(XmFlow, PatternDelayActsOnceOnTheRowsEffects) {
     XmWriter writer(2);
     writer.tempo(3, 125).instrument(1, plainInstrument());
     writer.cell(0, 0, 0, note(C4, 0xE, 0xB1)).cell(0, 0, 1, effect(0xE, 0xE2));
-    XmPlaying song(writer, 3);
+    XmPlaying song(writer);
     const Ticks rows = song.record(12, [] { return int(player.lastRead.count); });
     EXPECT_EQ(rows, (Ticks{1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2}));
     EXPECT_EQ(volume(), 63);
@@ -418,6 +417,19 @@ TEST(XmFlow, ZeroSpeedIsIgnored) {
     EXPECT_EQ(player.speed, 6);
     EXPECT_EQ(player.tempo, 125);
     EXPECT_EQ(song.readRows(2), (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}}));
+}
+
+// FT2 plays row 0 on the first tick: a note there sounds at once, and the song's rows follow
+// every `speed` ticks from there.
+TEST(XmFlow, FirstRowSoundsAtOnce) {
+    XmWriter writer = oneChannel(true, 3);
+    writer.cell(0, 0, 0, note(C4)).cell(0, 1, 0, note(C4 + 12));
+    XmPlaying song(writer);
+    EXPECT_EQ(song.recordTriggers(0, 4), (Ticks{1, 0, 0, 1}));
+    Loaded loaded = loadXm(writer);
+    std::vector<int64_t> ticks;
+    traceRows(*loaded.song, 7, [&](const RowReport& report) { ticks.push_back(report.tick); });
+    EXPECT_EQ(ticks, (std::vector<int64_t>{1, 4, 7}));
 }
 
 TEST(XmFlow, SpeedAndTempo) {
