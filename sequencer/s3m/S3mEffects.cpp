@@ -196,10 +196,13 @@ void runRowSubcommand(Channel& channel) {
 
 } // namespace
 
+// The octave divides after the multiplication: shifting the table's period first, as the
+// technical notes write it, loses up to 41 cents in octave 5 and 98 in octave 6, and ST3 sounds
+// in tune. Measured; pinned by S3mPitch.NotePeriodsAndFrequencies.
 int32_t notePeriod(int note, uint32_t c4Speed) {
     if (c4Speed == 0 || note < 0) return 0;
-    const int64_t octavePeriod = semitonePeriods[note % 12] >> (note / 12);
-    return int32_t(8363LL * 16 * octavePeriod / c4Speed);
+    const int64_t divisor = int64_t(c4Speed) << (note / 12);
+    return int32_t(8363LL * 16 * semitonePeriods[note % 12] / divisor);
 }
 
 void decodeCell(Channel& channel, const uint8_t* cell) {

@@ -33,11 +33,13 @@ struct ToneCase {
     bool sixteenBit;
     uint32_t c4Speed;
     uint8_t note;
+    double hertz; // 14317056 / the note's ST3 period
 };
 
 class S3mTone : public ::testing::TestWithParam<ToneCase> {};
 
-// The voice plays 14317056 / period frames a second; within the card's register step.
+// The voice plays 14317056 / period frames a second; within the card's register step. A-5 at
+// C-4 speed 8363 has period 508 (28,183 Hz), in tune with the notes below it.
 TEST_P(S3mTone, PlaysAtTheFrequencyOfItsPeriod) {
     const ToneCase c = GetParam();
     S3mWriter writer(1);
@@ -53,19 +55,18 @@ TEST_P(S3mTone, PlaysAtTheFrequencyOfItsPeriod) {
     CardRig rig;
     rig.trace().setRecording(false);
     std::vector<int16_t> stereo = render(rig, *loaded.song, 1.0);
-    const int n = (c.note >> 4) * 12 + (c.note & 0x0F);
-    const int32_t period = int32_t(8363LL * 16 * (1712 >> (n / 12)) / c.c4Speed);
-    const double expected = 14317056.0 / period / 32;
+    const double expected = c.hertz / 32;
     const double stepHz = rig.frameRateHz() * 2 / 1024 / 32; // one register step, per cycle
     EXPECT_NEAR(measuredHz(monoFrom(stereo, size_t(0.3 * rig.frameRateHz())), rig.frameRateHz()),
                 expected, stepHz / 2 + expected * 0.001);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, S3mTone,
-                         ::testing::Values(ToneCase{false, 8363, s3mNote(4, 0)},
-                                           ToneCase{true, 8363, s3mNote(4, 0)},
-                                           ToneCase{true, 22050, s3mNote(5, 0)},
-                                           ToneCase{false, 44100, s3mNote(3, 0)}));
+                         ::testing::Values(ToneCase{false, 8363, s3mNote(4, 0), 14317056.0 / 1712},
+                                           ToneCase{true, 8363, s3mNote(4, 0), 14317056.0 / 1712},
+                                           ToneCase{true, 22050, s3mNote(5, 0), 14317056.0 / 324},
+                                           ToneCase{false, 44100, s3mNote(3, 0), 14317056.0 / 649},
+                                           ToneCase{false, 8363, s3mNote(5, 9), 14317056.0 / 508}));
 
 // A rising ramp looped forward jumps back at its end; looped back and forth it turns round:
 // the largest step between output frames shows which.

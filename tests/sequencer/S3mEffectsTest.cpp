@@ -39,8 +39,9 @@ Ticks outPeriods(Playing& song, int ticks) {
     return song.record(ticks, [] { return int(player.channels[0].outPeriod); });
 }
 
-// ST3 periods from the octave-0 table shifted by the octave, scaled by the sample's C-4 speed;
-// the voice gets 14317056 / period Hz.
+// ST3 periods from the octave-0 table scaled by the sample's C-4 speed and then divided by the
+// octave's power of two; the voice gets 14317056 / period Hz. are where shifting
+// the table first would play 41 and 98 cents sharp.
 TEST(S3mPitch, NotePeriodsAndFrequencies) {
     struct Case {
         uint8_t note;
@@ -48,9 +49,11 @@ TEST(S3mPitch, NotePeriodsAndFrequencies) {
         int period;
         uint32_t hertz;
     } cases[] = {
-        {s3mNote(4, 0), 8363, 1712, 8362},  {s3mNote(5, 0), 8363, 848, 16883},
-        {s3mNote(4, 9), 8363, 1008, 14203}, {s3mNote(4, 0), 16726, 856, 16725},
-        {s3mNote(2, 11), 8363, 3616, 3959}, {s3mNote(4, 0), 44100, 324, 44188},
+        {s3mNote(4, 0), 8363, 1712, 8362},  {s3mNote(5, 0), 8363, 856, 16725},
+        {s3mNote(4, 9), 8363, 1016, 14091}, {s3mNote(5, 9), 8363, 508, 28183},
+        {s3mNote(6, 9), 8363, 254, 56366},  {s3mNote(4, 0), 16726, 856, 16725},
+        {s3mNote(2, 11), 8363, 3628, 3946}, {s3mNote(4, 0), 44100, 324, 44188},
+        {s3mNote(7, 11), 8363, 113, 126699},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period);
@@ -109,7 +112,7 @@ TEST(S3mMemory, PortamentoHasItsOwn) {
     S3mPlaying song(writer);
     song.tick(6);
     song.channel(0).trigger = 0;
-    // no new start: the note slides by 16 x 4 per later tick towards 848
+    // no new start: the note slides by 16 x 4 per later tick towards 856
     EXPECT_EQ(song.recordTriggers(0, 1), (Ticks{0}));
     EXPECT_EQ(outPeriods(song, 5), (Ticks{1648, 1584, 1520, 1456, 1392}));
     EXPECT_EQ(outPeriods(song, 6), (Ticks{1392, 1328, 1264, 1200, 1136, 1072}));
@@ -163,7 +166,7 @@ TEST(S3mVibrato, DepthsByTick) {
 // J37: base note, +3 and +7 semitones, one step per tick; the period itself stays.
 TEST(S3mArpeggio, StepsBySemitones) {
     S3mPlaying song(oneChannel().cell(0, 0, 0, note(C4, 'J', 0x37)));
-    EXPECT_EQ(outPeriods(song, 6), (Ticks{1712, 1440, 1136, 1712, 1440, 1136}));
+    EXPECT_EQ(outPeriods(song, 6), (Ticks{1712, 1440, 1140, 1712, 1440, 1140}));
     EXPECT_EQ(song.channel(0).period, 1712);
 }
 
@@ -239,7 +242,7 @@ TEST(S3mSubcommands, CutAndDelay) {
         triggers.push_back(delay.channel(0).trigger);
         delay.channel(0).trigger = 0;
     }
-    EXPECT_EQ(periods, (Ticks{1712, 1712, 848, 848, 848, 848}));
+    EXPECT_EQ(periods, (Ticks{1712, 1712, 856, 856, 856, 856}));
     EXPECT_EQ(vols, (Ticks{64, 64, 20, 20, 20, 20}));
     EXPECT_EQ(triggers, (Ticks{0, 0, 1, 0, 0, 0}));
 }
@@ -264,7 +267,7 @@ TEST(S3mSubcommands, PanWaveformsFinetune) {
     EXPECT_EQ(song.channel(0).c4Speed, 8757u);
     EXPECT_EQ(song.channel(2).pan, 8); // surround is not a pan
     song.tick(6);
-    EXPECT_EQ(song.channel(0).period, int(8363LL * 16 * 107 / 8757));
+    EXPECT_EQ(song.channel(0).period, int(8363LL * 1712 / 8757));
 }
 
 // The volume column sets the volume; an instrument alone takes its sample's volume again
