@@ -92,7 +92,8 @@ void applyNote(Channel& channel, uint8_t note, uint8_t instrument, uint8_t volum
 
 // D, K and L. Fine slides (DxF up, DFy down) act once on the first tick; the others on every
 // later tick, and on the first too in songs of the oldest trackers. D0F and DF0 are no fine
-// slides but slides by 15.
+// slides but slides by 15 on every tick, the first included (Measured; pinned by
+// S3mVolumeSlide.ByTick).
 void slideVolume(Channel& channel, bool firstTick, bool fineAllowed) {
     const int x = channel.paramX, y = channel.paramY;
     const bool fineUp = fineAllowed && y == 0x0F && x != 0;
@@ -101,7 +102,8 @@ void slideVolume(Channel& channel, bool firstTick, bool fineAllowed) {
         if (firstTick) setVolume(channel, channel.volume + (fineUp ? x : -y));
         return;
     }
-    if (firstTick && (player.formatFlags & S3M_FAST_VOLUME_SLIDES) == 0) return;
+    const bool byFifteen = fineAllowed && (x == 0x0F || y == 0x0F);
+    if (firstTick && !byFifteen && (player.formatFlags & S3M_FAST_VOLUME_SLIDES) == 0) return;
     if (y == 0)
         setVolume(channel, channel.volume + x);
     else if (x == 0)
