@@ -29,7 +29,8 @@ constexpr uint8_t A = command('A'), B = command('B'), C = command('C'), D = comm
                   O = command('O'), Q = command('Q'), R = command('R'), S = command('S'),
                   T = command('T'), U = command('U'), V = command('V'), X = command('X');
 
-// ST3 keeps one parameter per channel for these: a zero takes whatever any of them stored last.
+// ST3 keeps one parameter per channel, the last non-zero one of any command; a zero on these
+// takes it (pinned by S3mMemory.SharedBetweenCommands and S3mMemory.EveryCommandStores).
 bool sharesMemory(uint8_t cmd) {
     switch (cmd) {
     case D:
@@ -70,6 +71,7 @@ void applyNote(Channel& channel, uint8_t note, uint8_t instrument, uint8_t volum
     }
     if (note == NOTE_CUT) {
         setVolume(channel, 0);
+        channel.noteStopped = 1;
     } else if (note != NOTE_NONE && (note & 0x0F) < 12 && player.sampleCount > 0) {
         const int n = (note >> 4) * 12 + (note & 0x0F);
         const int32_t target = notePeriod(n, channel.c4Speed);
@@ -79,6 +81,7 @@ void applyNote(Channel& channel, uint8_t note, uint8_t instrument, uint8_t volum
         } else if (target != 0) {
             rowStartedNote = true;
             channel.trigger = 1;
+            channel.noteStopped = 0;
             channel.period = clampPeriod(target);
             channel.portaTarget = 0;
             channel.note = uint8_t(n);
@@ -150,6 +153,16 @@ int32_t vibratoOffset(Channel& channel, int shift) {
     return position >= 0 ? delta : -delta;
 }
 
+// Oxx: 256 frames a step. At or past a looped sample's loop end the start folds into the loop,
+// as if the sample had looped up to there (pinned by S3mOffset.FoldsIntoTheLoop).
+int32_t startOffset(const Sample& s, uint8_t steps) {
+    uint32_t bytes = uint32_t(steps) * 256 * ((s.flags & SAMPLE_16BIT) != 0 ? 2 : 1);
+    const uint32_t loopStart = s.loopStartOffset(), loopEnd = s.loopEndOffset();
+    if ((s.flags & SAMPLE_LOOPED) != 0 && loopEnd > loopStart && bytes >= loopEnd)
+        bytes = (bytes - loopStart) % (loopEnd - loopStart) + loopStart;
+    return int32_t(bytes);
+}
+
 // Q's volume change by x.
 int retriggerVolume(int volume, int x) {
     switch (x) {
@@ -210,12 +223,10 @@ int32_t notePeriod(int note, uint32_t c4Speed) {
 void decodeCell(Channel& channel, const uint8_t* cell) {
     const uint8_t note = cell[0], instrument = cell[1], volume = cell[2], cmd = cell[3];
     uint8_t info = cell[4];
-    if (sharesMemory(cmd)) {
-        if (info == 0)
-            info = channel.sharedParam;
-        else
-            channel.sharedParam = info;
-    }
+    if (cmd != 0 && info != 0)
+        channel.sharedParam = info;
+    else if (sharesMemory(cmd))
+        info = channel.sharedParam;
     channel.effect = cmd;
     channel.param = info;
     channel.paramX = info >> 4;
@@ -225,9 +236,11 @@ void decodeCell(Channel& channel, const uint8_t* cell) {
     channel.outPeriod = channel.period;
     rowStartedNote = false;
 
-    const bool delayed = cmd == S && channel.paramX == 0xD && channel.paramY != 0;
+    // SDx: the cell waits for tick x, the old note sounding until then. ST3 counts those ticks
+    // from 1, so the cell of an SD0 never comes (pinned by S3mSubcommands.CutAndDelay).
+    const bool delayed = cmd == S && channel.paramX == 0xD;
     if (delayed && (note != NOTE_NONE || instrument != 0 || volume != VOLUME_NONE)) {
-        channel.delayTick = channel.paramY; // the old note sounds until then
+        channel.delayTick = channel.paramY;
         channel.delayedNote = note;
         channel.delayedInstrument = instrument;
         channel.delayedVolume = volume;
@@ -259,10 +272,7 @@ void rowEffect(Channel& channel) {
     case H:
     case U: rememberVibrato(channel); break;
     case O:
-        if (rowStartedNote) {
-            const Sample& s = player.samples[channel.sample];
-            channel.sampleOffset = int32_t(p) * 256 * ((s.flags & SAMPLE_16BIT) != 0 ? 2 : 1);
-        }
+        if (rowStartedNote) channel.sampleOffset = startOffset(player.samples[channel.sample], p);
         break;
     case R:
         if (channel.paramX != 0) channel.tremoloSpeed = uint8_t(channel.paramX * 4);
@@ -342,7 +352,8 @@ void tickChannel(Channel& channel) {
     }
     case Q: {
         const int interval = channel.paramY != 0 ? channel.paramY : 1;
-        if (later && ++channel.retrigCount >= interval) {
+        // A cut sample stays stopped: there is nothing to start again.
+        if (later && channel.noteStopped == 0 && ++channel.retrigCount >= interval) {
             channel.retrigCount = 0;
             channel.trigger = 1;
             setVolume(channel, retriggerVolume(channel.volume, channel.paramX));
@@ -359,10 +370,11 @@ void tickChannel(Channel& channel) {
         if (later) channel.tremoloPos = int8_t(uint8_t(channel.tremoloPos + channel.tremoloSpeed));
         break;
     }
-    case S:
-        if (channel.paramX == 0xC && tick == channel.paramY) {
+    case S: // SCx stops the sample on tick x; SC0 does nothing (pinned by S3mCut.StopsTheSample)
+        if (channel.paramX == 0xC && channel.paramY != 0 && tick == channel.paramY) {
             setVolume(channel, 0);
             volume = 0;
+            channel.noteStopped = 1;
         }
         break;
     default: break;
@@ -370,7 +382,8 @@ void tickChannel(Channel& channel) {
 
     channel.outPeriod = outPeriod;
     channel.outFrequency = outPeriod > 0 ? PERIOD_CLOCK / uint32_t(outPeriod) : 0;
-    const int heard = silenced ? 0 : volume;
+    // A stopped sample is silent whatever volume the channel is given later.
+    const int heard = silenced || channel.noteStopped != 0 ? 0 : volume;
     channel.outVolume = int8_t(heard * player.globalVolume / MAX_VOLUME);
 }
 

@@ -49,10 +49,10 @@ TEST(S3mPitch, NotePeriodsAndFrequencies) {
         int period;
         uint32_t hertz;
     } cases[] = {
-        {s3mNote(4, 0), 8363, 1712, 8362},  {s3mNote(5, 0), 8363, 856, 16725},
-        {s3mNote(4, 9), 8363, 1016, 14091}, {s3mNote(5, 9), 8363, 508, 28183},
-        {s3mNote(6, 9), 8363, 254, 56366},  {s3mNote(4, 0), 16726, 856, 16725},
-        {s3mNote(2, 11), 8363, 3628, 3946}, {s3mNote(4, 0), 44100, 324, 44188},
+        {s3mNote(4, 0), 8363, 1712, 8362},   {s3mNote(5, 0), 8363, 856, 16725},
+        {s3mNote(4, 9), 8363, 1016, 14091},  {s3mNote(5, 9), 8363, 508, 28183},
+        {s3mNote(6, 9), 8363, 254, 56366},   {s3mNote(4, 0), 16726, 856, 16725},
+        {s3mNote(2, 11), 8363, 3628, 3946},  {s3mNote(4, 0), 44100, 324, 44188},
         {s3mNote(7, 11), 8363, 113, 126699},
     };
     for (const Case& c : cases) {
@@ -105,20 +105,36 @@ TEST(S3mMemory, SharedBetweenCommands) {
     EXPECT_EQ(outPeriods(song, 6), (Ticks{1712, 1728, 1744, 1760, 1776, 1792}));
 }
 
-// G keeps a memory of its own.
+// Every command's non-zero parameter goes into that memory, G's and O's included; L takes it
+// like D does, and stores its own for D.
+TEST(S3mMemory, EveryCommandStores) {
+    S3mWriter writer = oneChannel(64);
+    writer.cell(0, 0, 0, note(C4, 'O', 0x03)).cell(0, 1, 0, effect('D', 0));
+    writer.cell(0, 2, 0, effect('G', 0x02)).cell(0, 3, 0, effect('L', 0));
+    writer.cell(0, 4, 0, effect('L', 0x20)).cell(0, 5, 0, effect('D', 0));
+    S3mPlaying song(writer);
+    song.tick(6);
+    EXPECT_EQ(volumes(song, 6), (Ticks{64, 61, 58, 55, 52, 49})); // D03 from O03
+    song.tick(6);
+    EXPECT_EQ(volumes(song, 6), (Ticks{49, 47, 45, 43, 41, 39})); // L02 from G02
+    EXPECT_EQ(volumes(song, 6), (Ticks{39, 41, 43, 45, 47, 49})); // L20
+    EXPECT_EQ(volumes(song, 6), (Ticks{49, 51, 53, 55, 57, 59})); // D20 from L20
+}
+
+// G keeps a memory of its own: G00 slides by G10's speed although D01 came between.
 TEST(S3mMemory, PortamentoHasItsOwn) {
     S3mWriter writer = oneChannel(64);
     writer.cell(0, 0, 0, note(C4, 'D', 0x01)).cell(0, 1, 0, note(s3mNote(5, 0), 'G', 0x10));
-    writer.cell(0, 2, 0, effect('G', 0)).cell(0, 3, 0, effect('D', 0));
+    writer.cell(0, 2, 0, effect('D', 0x01)).cell(0, 3, 0, effect('G', 0));
     S3mPlaying song(writer);
     song.tick(6);
     song.channel(0).trigger = 0;
     // no new start: the note slides by 16 x 4 per later tick towards 856
     EXPECT_EQ(song.recordTriggers(0, 1), (Ticks{0}));
     EXPECT_EQ(outPeriods(song, 5), (Ticks{1648, 1584, 1520, 1456, 1392}));
-    EXPECT_EQ(outPeriods(song, 6), (Ticks{1392, 1328, 1264, 1200, 1136, 1072}));
     song.tick(6);
     EXPECT_EQ(song.channel(0).sharedParam, 0x01);
+    EXPECT_EQ(outPeriods(song, 6), (Ticks{1392, 1328, 1264, 1200, 1136, 1072}));
 }
 
 TEST(S3mPitchSlide, ByTick) {
@@ -188,6 +204,40 @@ TEST(S3mOffset, FramesOfTheSample) {
     EXPECT_EQ(song.channel(0).sampleOffset, 0);
 }
 
+// At or past a looped sample's loop end the offset folds into the loop as if the sample had
+// looped up to it; before the loop end, or without a loop, it stays as it is.
+TEST(S3mOffset, FoldsIntoTheLoop) {
+    struct Case {
+        const char* name;
+        bool looped, sixteenBit;
+        int steps;
+        int32_t offset;
+    } cases[] = {
+        {"before the loop end", true, false, 2, 512},
+        {"at the loop end", true, false, 3, 256},
+        {"past it", true, false, 4, 512},
+        {"a loop length past it", true, false, 5, 256},
+        {"no loop", false, false, 3, 768},
+        {"16-bit at the loop end", true, true, 3, 512},
+        {"16-bit before it", true, true, 2, 1024},
+        {"16-bit past it", true, true, 4, 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Loop 256..768 of 1024 frames: with 16-bit frames, 512..1536 of 2048 bytes.
+        S3mWriter writer(1);
+        writer.sample(1, {.data = std::vector<uint8_t>(c.sixteenBit ? 2048 : 1024, 0x80),
+                          .sixteenBit = c.sixteenBit,
+                          .looped = c.looped,
+                          .loopBegin = 256,
+                          .loopEnd = 768});
+        writer.cell(0, 0, 0, note(C4, 'O', c.steps));
+        S3mPlaying song(writer);
+        song.tick();
+        EXPECT_EQ(song.channel(0).sampleOffset, c.offset);
+    }
+}
+
 // Tremor I21: sound for 2 ticks, silence for 1, across rows.
 TEST(S3mTremor, OnAndOff) {
     S3mWriter writer = oneChannel(64);
@@ -209,6 +259,7 @@ TEST(S3mRetrigger, VolumeChanges) {
         {"Q03 at speed 6", 40, 0x03, 6, {40, 40, 40, 40, 40, 40}, {1, 0, 0, 1, 0, 0}},
         {"QF1 doubles", 5, 0xF1, 4, {5, 10, 20, 40}, {1, 1, 1, 1}},
         {"QE1 half again", 10, 0xE1, 3, {10, 15, 22}, {1, 1, 1}},
+        {"Q61 two thirds", 60, 0x61, 4, {60, 40, 26, 17}, {1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,6 +279,18 @@ TEST(S3mRetrigger, VolumeChanges) {
 TEST(S3mSubcommands, CutAndDelay) {
     S3mPlaying cut(oneChannel().cell(0, 0, 0, note(C4, 'S', 0xC3)));
     EXPECT_EQ(outVolumes(cut, 6), (Ticks{64, 64, 64, 0, 0, 0}));
+    S3mPlaying noCut(oneChannel().cell(0, 0, 0, note(C4, 'S', 0xC0)));
+    EXPECT_EQ(outVolumes(noCut, 6), (Ticks{64, 64, 64, 64, 64, 64}));
+
+    // SD0: the cell's note, instrument and volume never come; the old note plays on.
+    S3mWriter never = oneChannel(64);
+    never.cell(0, 0, 0, note(C4)).cell(0, 1, 0, note(s3mNote(5, 0), 'S', 0xD0, 20));
+    S3mPlaying ignored(never);
+    ignored.tick(6);
+    ignored.channel(0).trigger = 0;
+    EXPECT_EQ(ignored.recordTriggers(0, 6), (Ticks{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ignored.channel(0).outPeriod, 1712);
+    EXPECT_EQ(ignored.channel(0).outVolume, 64);
 
     // SD2: the note, its instrument and volume wait for tick 2; the old note sounds until then.
     S3mWriter writer = oneChannel(64);
@@ -291,6 +354,35 @@ TEST(S3mRows, NotesInstrumentsAndVolumes) {
     }
     EXPECT_EQ(vols, (Ticks{20, 50, 30, 30, 0}));
     EXPECT_EQ(triggers, (Ticks{1, 0, 0, 1, 0}));
+}
+
+// A cut (^^ or SCx) stops the sample: a volume or an instrument after it brings nothing back,
+// a retrigger has nothing to start, and only a new note sounds again.
+TEST(S3mCut, StopsTheSample) {
+    for (const S3mCell& cut : {S3mCell{S3M_NOTE_CUT, 0, S3M_NO_VOLUME, 0, 0}, effect('S', 0xC1)}) {
+        SCOPED_TRACE(cut.note == S3M_NOTE_CUT ? "^^" : "SC1");
+        S3mWriter writer = oneChannel(50);
+        writer.cell(0, 0, 0, note(C4)).cell(0, 1, 0, cut);
+        writer.cell(0, 2, 0, {S3M_NO_NOTE, 0, 40, 0, 0});
+        writer.cell(0, 3, 0, {S3M_NO_NOTE, 1, S3M_NO_VOLUME, s3mCommand('Q'), 0x02});
+        writer.cell(0, 4, 0, {C4, 0, 30, 0, 0});
+        S3mPlaying song(writer);
+        Ticks heard, triggers;
+        for (int t = 0; t < 30; ++t) {
+            song.tick();
+            heard.push_back(song.channel(0).outVolume);
+            triggers.push_back(song.channel(0).trigger);
+            song.channel(0).trigger = 0;
+        }
+        const int fromTick = cut.note == S3M_NOTE_CUT ? 6 : 7;
+        for (int t = fromTick; t < 24; ++t) {
+            EXPECT_EQ(heard[size_t(t)], 0) << t;
+            EXPECT_EQ(triggers[size_t(t)], 0) << t;
+        }
+        EXPECT_EQ(song.channel(0).volume, 30);
+        EXPECT_EQ(heard[24], 30);
+        EXPECT_EQ(triggers[24], 1);
+    }
 }
 
 // Global volume scales every channel's output, from the header and from V.
