@@ -82,6 +82,7 @@ void applyNote(Channel& channel, uint8_t note, uint8_t instrument, uint8_t volum
             rowStartedNote = true;
             channel.trigger = 1;
             channel.noteStopped = 0;
+            channel.vibratoOffset = 0;
             channel.period = clampPeriod(target);
             channel.portaTarget = 0;
             channel.note = uint8_t(n);
@@ -234,6 +235,7 @@ void decodeCell(Channel& channel, const uint8_t* cell) {
     channel.delayTick = 0;
     channel.sampleOffset = 0;
     channel.outPeriod = channel.period;
+    if (cmd != H && cmd != K && cmd != U) channel.vibratoOffset = 0; // the pitch comes back
     rowStartedNote = false;
 
     // SDx: the cell waits for tick x, the old note sounding until then. ST3 counts those ticks
@@ -332,8 +334,10 @@ void tickChannel(Channel& channel) {
     case U:
         if (channel.effect == K && later) slideVolume(channel, false, false);
         volume = channel.volume;
-        outPeriod = channel.period;
-        if (later) outPeriod += vibratoOffset(channel, channel.effect == U ? 7 : 5);
+        // The first tick keeps the offset of the tick before and leaves the position where it
+        // is. Measured; pinned by S3mVibrato.HeldOnTheRowsFirstTick.
+        if (later) channel.vibratoOffset = vibratoOffset(channel, channel.effect == U ? 7 : 5);
+        outPeriod = channel.period + channel.vibratoOffset;
         break;
     case I: {
         const int on = channel.paramX != 0 ? channel.paramX : 1;

@@ -180,6 +180,28 @@ TEST(S3mVibrato, DepthsByTick) {
     }
 }
 
+// While the vibrato runs, a row's first tick keeps the offset of the tick before and the
+// position stays; a row without vibrato, or a new note, brings the note's own pitch back.
+TEST(S3mVibrato, HeldOnTheRowsFirstTick) {
+    struct Case {
+        const char* name;
+        S3mCell second;
+        Ticks periods;
+    } cases[] = {
+        {"H00", effect('H', 0), {1775, 1770, 1757, 1736, 1712, 1688}},
+        {"K01", effect('K', 0x01), {1775, 1770, 1757, 1736, 1712, 1688}},
+        {"U48, four times finer", effect('U', 0x48), {1775, 1726, 1723, 1718, 1712, 1706}},
+        {"none", effect('D', 0x01), {1712, 1712, 1712, 1712, 1712, 1712}},
+        {"a new note", note(C4, 'H', 0), {1712, 1770, 1757, 1736, 1712, 1688}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        S3mPlaying song(oneChannel().cell(0, 0, 0, note(C4, 'H', 0x48)).cell(0, 1, 0, c.second));
+        EXPECT_EQ(outPeriods(song, 6), (Ticks{1712, 1712, 1736, 1757, 1770, 1775}));
+        EXPECT_EQ(outPeriods(song, 6), c.periods);
+    }
+}
+
 // J37: base note, +3 and +7 semitones, one step per tick; the period itself stays.
 TEST(S3mArpeggio, StepsBySemitones) {
     S3mPlaying song(oneChannel().cell(0, 0, 0, note(C4, 'J', 0x37)));
