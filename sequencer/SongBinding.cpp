@@ -70,6 +70,10 @@ void Player::play(Song& song, SongPlayback* by) {
     song.playing = 1;
 }
 
+bool Player::firstTickAtStart() {
+    return player.rules != nullptr && player.rules->firstRowOnFirstTick;
+}
+
 void Player::release(Song& song) {
     Player& p = player;
     if (p.song == &song) {

@@ -93,6 +93,51 @@ TEST(PingPong, TheCardTurnsTheLoopRound) {
     EXPECT_GT(largestStep[1], 0);
 }
 
+// The first frame that is not silence, in seconds.
+double firstSound(const std::vector<int16_t>& stereo, double rateHz) {
+    for (size_t i = 0; i < stereo.size(); ++i)
+        if (std::abs(int(stereo[i])) > 64) return double(i / 2) / rateHz;
+    return 1e9;
+}
+
+// S3M and XM sound their first row at once, as their trackers do; a MOD's first row comes on
+// its sixth tick, 120 ms in at tempo 125.
+TEST(FirstRow, SoundsAtOnceInS3mAndXm) {
+    S3mWriter s3m(1);
+    s3m.sample(1, {.data = storedSine(false), .looped = true, .loopBegin = 0, .loopEnd = 32});
+    s3m.cell(0, 0, 0, {s3mNote(4, 0), 1, S3M_NO_VOLUME, 0, 0});
+    XmWriter xm(1);
+    XmInstrumentData instrument;
+    XmSampleData sine;
+    for (int i = 0; i < 32; ++i)
+        sine.values.push_back(int(std::lround(std::sin(2 * M_PI * i / 32) * 120)));
+    sine.loopLengthBytes = 32;
+    sine.loopKind = 1;
+    instrument.samples.push_back(sine);
+    xm.instrument(1, instrument).cell(0, 0, 0, {49, 1, 0, 0, 0});
+    ModWriter mod(4);
+    mod.sample(1, loopedSine()).cell(0, 0, 0, 1, 428);
+    struct Case {
+        const char* name;
+        Loaded loaded;
+        double from, to; // seconds
+    } cases[] = {
+        {"S3M", loadS3m(s3m), 0, 0.003},
+        {"XM", loadXm(xm), 0, 0.003},
+        {"MOD", mustLoad(mod), 0.12, 0.123},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.loaded.result, SND_OK);
+        CardRig rig;
+        rig.trace().setRecording(false);
+        const std::vector<int16_t> stereo = render(rig, *c.loaded.song, 0.2);
+        const double at = firstSound(stereo, rig.frameRateHz());
+        EXPECT_GE(at, c.from);
+        EXPECT_LT(at, c.to);
+    }
+}
+
 // A 32-channel song opens all 32 voices at the card's 32-voice rate and sounds on the last.
 TEST(ThirtyTwoVoices, EveryChannelSounds) {
     ModWriter mod(32);

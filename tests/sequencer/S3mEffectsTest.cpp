@@ -1,6 +1,7 @@
 // S3M rows and commands tick by tick, with Scream Tracker 3's semantics.
 #include "SequencerHarness.h"
 #include "sequencer/RowTrace.h"
+#include "sequencer/TickLength.h"
 #include "sequencer/s3m/S3mPlayback.h"
 
 #include <gtest/gtest.h>
@@ -511,6 +512,7 @@ TEST(S3mFlow, SongEndsAtTheOrderEnd) {
     SongEnd end = findSongEnd(*loaded.song);
     EXPECT_EQ(end.reason, SongEndReason::RowRepeated);
     EXPECT_EQ(end.tick, 129);
+    EXPECT_DOUBLE_EQ(end.seconds, 128 * tickSeconds(125)); // the first tick is at the start
 }
 
 } // namespace
