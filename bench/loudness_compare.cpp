@@ -181,8 +181,11 @@ struct Contender {
     std::vector<std::string> args; // FILE, SECONDS and OUT stand for the file, time and output
 };
 
+// The gf1play program to compare: this build's, or another given with --program.
+std::string program = GF1PLAY_PROGRAM;
+
 std::vector<Contender> contenders() {
-    const std::string program = GF1PLAY_PROGRAM, peers = GF1PLAY_PEER_DIR;
+    const std::string peers = GF1PLAY_PEER_DIR;
     std::vector<Contender> list;
     // At the card's own level: the level pass changes the gain only, which no envelope shows.
     list.push_back(
@@ -335,12 +338,16 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--seconds" && i + 1 < argc && std::atof(argv[i + 1]) > 0) {
             seconds = std::atof(argv[++i]);
+        } else if (arg == "--program" && i + 1 < argc) {
+            program = argv[++i];
         } else if (arg.rfind("-", 0) == 0) {
             std::fprintf(stderr,
-                         "usage: loudness_compare [--seconds S] [MODULE | DIRECTORY]...\n"
+                         "usage: loudness_compare [--seconds S] [--program GF1PLAY] "
+                         "[MODULE | DIRECTORY]...\n"
                          "  Renders up to S seconds (default 60, at most to the song's end) of "
-                         "each module with\n  gf1play and the peers and compares their loudness "
-                         "envelopes. Default: the S3M and\n  XM test files.\n");
+                         "each module with\n  gf1play (this build's, or the program given) and "
+                         "the peers and compares their\n  loudness envelopes. Default: the S3M "
+                         "and XM test files.\n");
             return arg == "--help" || arg == "-h" ? 0 : 2;
         } else {
             inputs.push_back(arg);
