@@ -7,8 +7,8 @@
 // another peer) are the reference; gf1play follows them when its correlation with each of them
 // is no lower than theirs with each other, less MARGIN. Built with GF1PLAY_COMPARE like
 // bench/compare.
-#include "player/SongKind.h"
 #include "sequencer/RowTrace.h"
+#include "song/SongFormat.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
