@@ -4,6 +4,7 @@
 #include "sequencer/PlayState.h"
 #include "sequencer/Player.h"
 #include "sequencer/TickLength.h"
+#include "song/ItRecords.h"
 #include "song/XmRecords.h"
 
 #include <bitset>
@@ -12,15 +13,17 @@ namespace gf1 {
 
 SongEnd traceRows(Song& song, int64_t maxTicks, const RowSink& onRow) {
     PlayState restore(song);
-    // Room for the song model's orders of up to XM's 256 rows.
-    std::bitset<MAX_SONG_ORDERS * XM_MAX_ROWS> seen;
+    // Room for the song model's orders of up to IT's 1024 rows (XM's have 256).
+    std::bitset<MAX_SONG_ORDERS * IT_MAX_ROWS> seen;
     SongEnd end{0, 0.0, SongEndReason::Limit};
 
     Player::play(song);
+    bool atStart = Player::firstTickAtStart();
     for (;;) {
         if (maxTicks > 0 ? end.tick >= maxTicks : end.seconds >= TRACE_TIME_LIMIT_SECONDS) break;
-        // The tick comes at the end of a timer period set by the tempo before it.
-        end.seconds += tickSeconds(player.tempo);
+        // The tick comes at the end of a timer period set by the tempo before it, or at once.
+        if (!atStart) end.seconds += tickSeconds(player.tempo);
+        atStart = false;
         ++end.tick;
         uint32_t rowsBefore = player.lastRead.count;
         Player::tick();
@@ -28,7 +31,7 @@ SongEnd traceRows(Song& song, int64_t maxTicks, const RowSink& onRow) {
         if (player.lastRead.count == rowsBefore) continue;
 
         const RowRead& read = player.lastRead;
-        size_t key = size_t(read.position) * XM_MAX_ROWS + size_t(read.row);
+        size_t key = size_t(read.position) * IT_MAX_ROWS + size_t(read.row);
         if (seen[key] && read.loopCount == 0) {
             end.reason = SongEndReason::RowRepeated;
             break;

@@ -160,6 +160,11 @@ void GusDevice::startSong(Song& song) {
         resetVoiceStates(); // a fresh song: no waiting note, and every volume ramps anew
         Player::play(song, this, &song == preparedSong_ ? preparedVoices_ : 0);
         playingSong_ = &song;
+        if (Player::firstTickAtStart()) {
+            Player::tick(); // the first row sounds now, not a timer period later
+            updateVoices();
+            player.tempoChanged = 0; // the timer is programmed for the tempo now in force
+        }
         // The song's own tempo, not the one the last song ended at.
         programTimerFor(player.tempo);
     }

@@ -205,7 +205,9 @@ void tickChannel(Channel&) {}
 
 } // namespace it
 
-const FormatRules itRules = {nullptr,       it::tickChannel, nullptr,  true,
-                             it::startSong, it::fillVoices,  it::tick, it::poolVoicesFor};
+// IT too sounds its first row as the song starts.
+const FormatRules itRules = {nullptr,        it::tickChannel, nullptr,
+                             true,           it::startSong,   true,
+                             it::fillVoices, it::tick,        it::poolVoicesFor};
 
 } // namespace gf1
