@@ -7,6 +7,7 @@
 #include "fuzz/InputFile.h"
 #include "sequencer/Player.h"
 #include "song/DsmSong.h"
+#include "song/ItSong.h"
 #include "song/ModSong.h"
 #include "song/S3mSong.h"
 #include "song/StkSong.h"
@@ -64,6 +65,7 @@ std::unique_ptr<Song> loadEither(const uint8_t* data, size_t size) {
     if (std::unique_ptr<Song> mod = load<ModSong>(data, size)) return mod;
     if (S3mSong::looksLike(data, size)) return load<S3mSong>(data, size);
     if (XmSong::looksLike(data, size)) return load<XmSong>(data, size);
+    if (ItSong::looksLike(data, size)) return load<ItSong>(data, size);
     if (StkSong::looksLike(data, size)) return load<StkSong>(data, size);
     return load<DsmSong>(data, size);
 }

@@ -1,7 +1,7 @@
 // Writes the seeds of each fuzz target: make_seeds DIR [CORPUS [XM-CORPUS [IT-CORPUS]]] gives
 // DIR/<target>/<name>, the fixtures for every target and, for the device target, each
-// CORPUS/*.mod with short samples; for the XM and IT loaders each XM-CORPUS/*.xm and
-// IT-CORPUS/*.it with short samples.
+// CORPUS/*.mod and IT-CORPUS/*.it with short samples; for the XM and IT loaders each
+// XM-CORPUS/*.xm and IT-CORPUS/*.it with short samples.
 #include "fuzz/Seeds.h"
 
 #include <cstdio>
@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
         device.push_back(std::move(seed));
     for (gf1::Seed& seed : gf1::xmSeeds())
         device.push_back(std::move(seed));
+    for (gf1::Seed& seed : gf1::itSeeds())
+        device.push_back(std::move(seed));
     for (gf1::Seed& seed : gf1::deviceSeeds())
         device.push_back(std::move(seed));
     if (argc >= 3)
@@ -98,8 +100,10 @@ int main(int argc, char** argv) {
     std::vector<gf1::Seed> it = gf1::itSeeds();
     if (argc == 5)
         for (gf1::Seed& seed : shortenedLoaderCorpus(argv[4], ".it", gf1::itWithShortSamples,
-                                                     gf1::IT_SEED_SAMPLE_FRAMES))
+                                                     gf1::IT_SEED_SAMPLE_FRAMES)) {
+            device.push_back(seed); // the real ITs play on the device too
             it.push_back(std::move(seed));
+        }
     bool ok = writeAll(root / "fuzz_mod_loader", gf1::modSeeds()) &&
               writeAll(root / "fuzz_dsm_loader", gf1::dsmSeeds()) &&
               writeAll(root / "fuzz_s3m_loader", gf1::s3mSeeds()) &&

@@ -203,6 +203,7 @@ private:
     };
     void releaseSustain(int32_t voice);
     int32_t preparedVoices_ = 0; // the voices prepareSong gave the song
+    int32_t musicVoices_ = 0;    // the voices open kept for a song
     std::array<VoiceState, 32> voiceStates_{};
 };
 

@@ -158,7 +158,9 @@ void GusDevice::startSong(Song& song) {
         auto off = interruptsOff();
         if (playingSong_ != nullptr && playingSong_ != &song) stopSong(*playingSong_);
         resetVoiceStates(); // a fresh song: no waiting note, and every volume ramps anew
-        Player::play(song, this, &song == preparedSong_ ? preparedVoices_ : 0);
+        // A pool of voices gets the song's voices of this open, never the extra ones.
+        Player::play(song, this,
+                     &song == preparedSong_ ? preparedVoices_ : std::max(musicVoices_, 1));
         playingSong_ = &song;
         if (Player::firstTickAtStart()) {
             Player::tick(); // the first row sounds now, not a timer period later

@@ -48,6 +48,7 @@ SoundError GusDevice::open(int32_t musicVoices, int32_t extraVoices) {
 
     voiceCount = musicVoices;
     resetVoices();
+    musicVoices_ = musicVoices;
     voiceCount = std::max(int32_t(total), 14); // the driver never runs fewer than 14 voices
 
     const std::optional<std::string> setting = platform_.environment.get("ULTRASND");

@@ -18,6 +18,7 @@ State state;
 namespace {
 
 constexpr uint32_t RANDOM_SEED = 0x1D5EED;
+constexpr int64_t SIZING_TICKS = 1 << 16;
 
 void startSong(Player& p, const Song& song) {
     state = {};
@@ -195,7 +196,9 @@ int32_t poolVoicesFor(Song& song) {
     // Another song bound to the Player would have to stop for the count: guess instead.
     if (player.song != nullptr && player.song != &song)
         return std::min(2 * channels, int32_t(MAX_VOICES));
-    findSongEnd(song);
+    // At most the first 65536 ticks (from 4 to 34 minutes): a song that never ends must not hold
+    // its preparation for an hour of song time.
+    findSongEnd(song, SIZING_TICKS);
     return std::clamp(int32_t(state.peakAudible), channels, int32_t(MAX_VOICES));
 }
 
