@@ -30,6 +30,7 @@ struct Tables {
 const Tables tables;
 
 constexpr int64_t HIGHEST_HERTZ = std::numeric_limits<int32_t>::max();
+constexpr int32_t LOWEST_PERIOD = 0x7FFFFF; // under 2 Hz: far below any note, and far from overflow
 
 } // namespace
 
@@ -64,7 +65,7 @@ uint32_t bendHertz(uint32_t hertz, int units) {
 int32_t slidePitch(int32_t pitch, int units) {
     if (pitch <= 0) return pitch; // no note: nothing slides
     if (state.linear) return int32_t(std::max<uint32_t>(bendHertz(uint32_t(pitch), units), 1));
-    return std::max(pitch - units, 1);
+    return std::clamp(pitch - units, 1, LOWEST_PERIOD);
 }
 
 int wave(uint8_t type, uint8_t position) {
