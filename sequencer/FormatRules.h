@@ -25,6 +25,11 @@
 // (linear or Amiga period to Hz); ping-pong loops use SAMPLE_BIDIRECTIONAL, 16-bit data
 // SAMPLE_16BIT. Its startSong binds the XmSong (patterns of 1..256 rows, the instruments); its
 // per-channel state lives beside the Channels, in xm::state.
+//
+// IT (sequencer/it/) keeps notes sounding after their channel has moved on, so it leaves the
+// Channels aside: its tick counts IT's rows and delays itself, its notes live in it::state, and
+// its fillVoices hands the card the notes of a pool of voices (poolVoicesFor sizes it), with a
+// sustain loop where the sample has one.
 #pragma once
 
 #include "sequencer/Channel.h"
