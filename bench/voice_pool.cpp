@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
         device.stopSong(*song);
         const gf1::it::State& pool = gf1::it::state;
         std::printf("%-40s %8d %5d %6.0f %8.2f %5d %7u %9d %6u\n",
-                    path.substr(path.find_last_of('/') + 1).c_str(), song->channelCount,
+                    std::filesystem::path(path).filename().string().c_str(), song->channelCount,
                     pool.voices, machine.frameRateHz(), seconds, pool.peakVoices, pool.steals,
                     pool.loudestSteal, pool.waits);
         device.freeSong(*song);
