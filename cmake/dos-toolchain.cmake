@@ -13,4 +13,4 @@ set(CMAKE_CXX_FLAGS_INIT "-m32 -march=i486 -ffreestanding -fno-exceptions \
 -fcf-protection=none -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections \
 --param=min-pagesize=0")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32 -nostdlib -Wl,-m,elf_i386 -Wl,-pie -Wl,-z,notext \
--Wl,--no-dynamic-linker -Wl,--gc-sections -Wl,--no-warn-rwx-segments")
+-Wl,--no-dynamic-linker -Wl,--gc-sections -Wl,--no-warn-rwx-segments -Wl,--build-id=none")

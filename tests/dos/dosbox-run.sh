@@ -48,8 +48,8 @@ pcspeaker=false
 tandy=off
 disney=false
 [dos]
-xms=true
-ems=false
+xms=${DOSBOX_XMS:-true}
+ems=${DOSBOX_EMS:-false}
 umb=false
 [autoexec]
 mount c "$folder"

@@ -40,6 +40,8 @@ _start:
     mov gs, dx
     mov ss, dx
     lea esp, [ebp + mainStackTop]
+    push dword 0x00000002               ; flags as real mode may leave them: NT set would make
+    popfd                               ; an iretd a task return
     cld
     lea esi, [ebp + __rel_start]
     lea edi, [ebp + __rel_end]
@@ -214,7 +216,8 @@ pmUpcall:
     mov gs, ax
     mov ss, ax
     mov esp, irqStackTop
-    cld
+    push dword 0x00000002
+    popfd
     sub esp, FPU_STATE_BYTES
     fnsave [esp]
     mov ebx, [pmRecord]
