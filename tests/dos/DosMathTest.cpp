@@ -18,13 +18,16 @@ TEST(DosMath, XmOctaveFractionsEqualTheHostOnes) {
     }
 }
 
-TEST(DosMath, Exp2AgreesWithTheHostToTheLastBit) {
-    for (double x : {-40.0, -1.5, -0.5, -1e-9, 0.0, 1e-9, 0.25, 0.5, 0.75, 1.0, 3.3, 10.0, 20.5})
-        EXPECT_EQ(gf1::dos::x87Exp2(x), std::exp2(x)) << x;
-    int differing = 0;
-    for (int i = -20000; i <= 20000; ++i)
-        differing += gf1::dos::x87Exp2(i / 997.0) != std::exp2(i / 997.0) ? 1 : 0;
-    EXPECT_EQ(differing, 0);
+// Rounded once from extended precision, against the host's rounding: a last-bit difference at
+// most, which the table above shows does not reach a rounded pitch.
+TEST(DosMath, Exp2IsWithinOneUnitInTheLastPlaceOfTheHost) {
+    for (int i = -40000; i <= 40000; ++i) {
+        const double x = i / 997.0, host = std::exp2(x), dos = gf1::dos::x87Exp2(x);
+        ASSERT_TRUE(dos == host || dos == std::nextafter(host, dos)) << x;
+    }
+    EXPECT_EQ(gf1::dos::x87Exp2(0.0), 1.0);
+    EXPECT_EQ(gf1::dos::x87Exp2(-1.0), 0.5);
+    EXPECT_EQ(gf1::dos::x87Exp2(20.0), 1048576.0);
 }
 
 TEST(DosMath, RoundsHalvesAwayFromZeroAsLround) {

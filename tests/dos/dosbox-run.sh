@@ -24,7 +24,7 @@ output=surface
 machine=svga_s3
 memsize=16
 [cpu]
-core=dynamic
+core=${DOSBOX_CORE:-dynamic}
 cycles=max
 [mixer]
 nosound=false

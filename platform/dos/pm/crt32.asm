@@ -43,6 +43,13 @@ _start:
     push dword 0x00000002               ; flags as real mode may leave them: NT set would make
     popfd                               ; an iretd a task return
     cld
+    ; DOS and XMS leave the memory beyond the file as they found it (a run before may have left
+    ; its data there). Before the relocation, which also moves these instructions' addresses.
+    lea edi, [ebp + __bss_start]
+    lea ecx, [ebp + __image_end]
+    sub ecx, edi
+    xor eax, eax
+    rep stosb
     lea esi, [ebp + __rel_start]
     lea edi, [ebp + __rel_end]
 .relocate:
@@ -53,12 +60,6 @@ _start:
     add esi, 8
     jmp .relocate
 .relocated:
-    ; DOS and XMS leave the memory beyond the file as they found it.
-    lea edi, [ebp + __bss_start]
-    lea ecx, [ebp + __image_end]
-    sub ecx, edi
-    xor eax, eax
-    rep stosb
     mov [pmRecord], ebx
     mov [dataSel], dx
     mov [loadBase], ebp

@@ -248,7 +248,7 @@ xmsStart:
     mov [R + rec.blockLinear], edx
     sub ecx, edx
     mov [R + rec.blockBytes], ecx
-    mov ah, 0x03                        ; global enable A20
+    mov ah, 0x05                        ; local enable A20: counted, undone at the exit
     call far [xmsEntry]
     cmp ax, 1
     jne .small
@@ -321,7 +321,7 @@ freeXms:
     pop ds
     cmp byte [lockedFlag], 0
     je .unlocked
-    mov ah, 0x04                        ; global disable A20: undoes the enable
+    mov ah, 0x06                        ; local disable A20: undoes the enable
     call far [xmsEntry]
     mov dx, [xmsHandle]
     mov ah, 0x0D                        ; unlock extended memory block
