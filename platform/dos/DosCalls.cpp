@@ -63,11 +63,11 @@ void call(Service service, Regs& regs) {
     case 0x3F: // read from handle
     case 0x40: // write to handle
         return readOrWrite(regs);
-    case 0x09: // print string, "$"-ended
-    case 0x3C: // create file
-    case 0x3D: // open file
-    case 0x41: // delete file
-    case 0x43: // file attributes
+    case 0x09:   // print string, "$"-ended
+    case 0x3C:   // create file
+    case 0x3D:   // open file
+    case 0x41:   // delete file
+    case 0x43:   // file attributes
     case 0x4E: { // find first
         const char end = function == 0x09 ? '$' : '\0';
         size_t bytes = 0;

@@ -1,6 +1,7 @@
 // The C stdio functions the program calls, over DOS handles (DosCalls takes buffers through the
 // loader's transfer buffer): files are read through a small buffer, large reads straight into
-// place, and standard output is written unbuffered. printf knows the conversions the program uses: d i u x X c s %, with flags
+// place, and standard output is written unbuffered. printf knows the conversions the program uses:
+// d i u x X c s %, with flags
 // - 0 and a width.
 #include "platform/dos/DosCalls.h"
 #include "platform/dos/DosExit.h"

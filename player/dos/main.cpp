@@ -81,13 +81,18 @@ void shutDownCard() {
     delete device;
 }
 
+// The heap's figures as before, then the way into protected mode the loader took.
 void printMemory() {
     const gf1::dos::HeapFigures figures = gf1::dos::heapFigures();
-    static constexpr const char* ways[] = {"", "XMS", "VCPI", "DPMI"};
-    const uint32_t kind = uint32_t(pmRecord->kind);
-    std::printf("%s: conventional %u KB, %s %u KB, free %u KB\n", ways[kind < 4 ? kind : 0],
-                figures.conventionalBytes / 1024, kind == 3 ? "DPMI" : "XMS",
+    std::printf("conventional %u KB, XMS %u KB, free %u KB\n", figures.conventionalBytes / 1024,
                 figures.blockBytes / 1024, figures.freeBytes / 1024);
+    switch (pmRecord->kind) {
+    case gf1::dos::LoaderKind::raw: std::printf("protected mode: own switch, XMS memory\n"); break;
+    case gf1::dos::LoaderKind::vcpi: std::printf("protected mode: VCPI, XMS memory\n"); break;
+    case gf1::dos::LoaderKind::dpmi:
+        std::printf("protected mode: DPMI, the host's memory\n");
+        break;
+    }
 }
 
 int run(const Options& options) {

@@ -111,11 +111,12 @@ memory)
     run 240 5 3 -- GF1PLAY --memory
     say "memory: $out"
     # About 15 MB of XMS at DOSBox's memsize=16, and the conventional memory left beside it.
-    grep -Eq '^XMS: conventional [0-9]{3} KB, XMS 1[45][0-9]{3} KB, free 1[45][0-9]{3} KB$' <<<"$out" ||
+    grep -Eq '^conventional [0-9]{3} KB, XMS 1[45][0-9]{3} KB, free 1[45][0-9]{3} KB$' <<<"$out" ||
         fail "memory: $out"
+    grep -q '^protected mode: own switch, XMS memory$' <<<"$out" || fail "memory: $out"
     DOSBOX_EMS=true run 240 5 3 -- GF1PLAY --memory
     say "memory with EMS: $out"
-    grep -Eq '^VCPI: conventional [0-9]{3} KB, XMS 1[45][0-9]{3} KB' <<<"$out" || fail "memory with EMS: $out"
+    grep -q '^protected mode: VCPI, XMS memory$' <<<"$out" || fail "memory with EMS: $out"
     run 240 5 3 -- GF1PLAY "$name" --seconds 3
     [ "$level" = 0 ] || fail "600 KB module: errorlevel $level, output: $out"
     python3 - "$work/sound.raw" <<'PY' || fail "600 KB module: no sound"

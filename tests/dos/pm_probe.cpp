@@ -65,8 +65,8 @@ gf1::GusDevice* openDevice = nullptr;
 
 // Only the timer's IRQs are timed; the card raises the same line for ended volume ramps.
 void probeEntry() {
-    if (measuring != nullptr && (ports.in8(uint16_t(openDevice->statusPort)) &
-                                 openDevice->timerEnable) != 0) // IRQ status
+    if (measuring != nullptr &&
+        (ports.in8(uint16_t(openDevice->statusPort)) & openDevice->timerEnable) != 0) // IRQ status
         measuring->take(pitCount());
     gf1::interruptEntry();
 }
@@ -161,8 +161,10 @@ void trips() {
         const char* name;
         uint32_t vector;
         uint32_t eax;
-    } calls[] = {{"bare round trip", 0x100, 0}, {"int 21h 0Bh", 0x21, 0x0B00},
-                 {"int 16h 01h", 0x16, 0x0100}, {"bare round trip", 0x100, 0}};
+    } calls[] = {{"bare round trip", 0x100, 0},
+                 {"int 21h 0Bh", 0x21, 0x0B00},
+                 {"int 16h 01h", 0x16, 0x0100},
+                 {"bare round trip", 0x100, 0}};
     for (const auto& c : calls) {
         uint32_t best = 0xFFFFFFFF, sum = 0;
         for (int batch = 0; batch < 50; ++batch) {
