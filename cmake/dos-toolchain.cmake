@@ -8,7 +8,7 @@ set(CMAKE_ASM_NASM_OBJECT_FORMAT elf32)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # Absolute addresses stay in the code (no PIC), the link turns them into R_386_RELATIVE entries
 # the image applies to itself. min-pagesize=0: the BIOS data area at 0x400 is not a null pointer.
-set(CMAKE_CXX_FLAGS_INIT "-m32 -march=i486 -ffreestanding -fno-exceptions \
+set(CMAKE_CXX_FLAGS_INIT "-m32 -march=i486 -ffreestanding -fno-exceptions -fno-rtti \
 -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-pic -fno-stack-protector \
 -fcf-protection=none -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections \
 --param=min-pagesize=0")

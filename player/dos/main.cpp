@@ -8,7 +8,7 @@
 #include "platform/dos/LoaderRecord.h"
 #include "player/ErrorReport.h"
 #include "player/PlaybackControl.h"
-#include "player/SongKind.h"
+#include "song/SongFormat.h"
 
 #include <cstdio>
 #include <cstring>
@@ -108,14 +108,15 @@ int run(const Options& options) {
         return EXIT_FAILURE_REPORTED;
     }
     openDevice->restartTimerOnTempoChange = options.timerRestart;
-    // The kind by the name's ending, then by the content, as the hosted program chooses it.
+    // The format by the name's ending, then by the content, as the hosted program chooses it.
     std::unique_ptr<gf1::Song> song = gf1::createSong(options.file);
     if (song == nullptr) {
         // Standard output stays silent for a file of no known kind, as on the hosted program.
-        std::fprintf(stderr,
-                     "gf1play: %s: not a module of a known format (no MOD tag at byte 1080, no "
-                     "DSM mark \"DSm\" at byte 0, no S3M or XM signature, not a 15-sample MOD)\n",
-                     options.file);
+        std::string missing;
+        for (const gf1::SongFormat& known : gf1::songFormats())
+            missing += (missing.empty() ? "" : ", ") + std::string(known.missing);
+        std::fprintf(stderr, "gf1play: %s: not a module of a known format (%s)\n", options.file,
+                     missing.c_str());
         return EXIT_FAILURE_REPORTED;
     }
     int status = EXIT_FAILURE_REPORTED;

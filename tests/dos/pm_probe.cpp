@@ -14,7 +14,7 @@
 #include "platform/dos/DosHeap.h"
 #include "platform/dos/DosPlatform.h"
 #include "platform/dos/LoaderRecord.h"
-#include "player/SongKind.h"
+#include "song/SongFormat.h"
 
 #include <cstdio>
 #include <cstring>
