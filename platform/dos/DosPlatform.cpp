@@ -77,7 +77,11 @@ int DosConsole::readKey() {
     r.eax = 0x0000; // read keystroke: AL the character, AH the scan code
     call(Service::keyboard, r);
     const int character = int(r.eax & 0xFF);
-    if (character == 0 || character == 0xE0) pendingScan_ = int((r.eax >> 8) & 0xFF);
+    const int scan = int((r.eax >> 8) & 0xFF);
+    // Ctrl-C, and Ctrl-Break's empty key (0000h from the BIOS), read here before DOS sees them:
+    // they end playback as DOS's own Ctrl-Break would.
+    if (character == 0x03 || (character == 0 && scan == 0)) pmRecord->breakFlag = 1;
+    if (character == 0 || character == 0xE0) pendingScan_ = scan;
     return character;
 }
 

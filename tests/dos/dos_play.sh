@@ -7,8 +7,8 @@
 #   dos_play.sh memory     the memory on offer, and a 600 KB module plays
 #   dos_play.sh error CASE one failure: its message and errorlevel 1
 #   dos_play.sh restore    the vectors and 8259 masks are as before after a run that played,
-#                          after runs that failed and after a processor fault, on IRQ 5 and 11,
-#                          and through VCPI
+#                          after runs that failed, after a processor fault and after a Ctrl-C,
+#                          on IRQ 5 and 11, and through VCPI
 # Outside CI a missing DOSBox or GF1PLAY.EXE skips the test (77); with CI=true it fails.
 set -euo pipefail
 
@@ -148,21 +148,24 @@ error)
     ;;
 restore)
     nasm -f bin -o "$work/PROBE.COM" "$here/probe.asm"
+    nasm -f bin -o "$work/TICKS.COM" "$here/ticks.asm"
     cp "$GF1PLAY_CORPUS/bugsquish--corpses.mod" "$work/SONG.MOD"
     # The program's own switch on IRQ 5 and 11, then DOSBox's VCPI server on IRQ 11.
     for setting in "240 5 3" "220 11 1" "220 11 1 ems"; do
         ems=false
         if [ "${setting##* }" = ems ]; then ems=true setting=${setting% ems}; fi
-        # Played, failed on a missing file and on a file of no known kind, then a protection
-        # fault with the card's timer running.
+        # Played, failed on a missing file and on a file of no known kind, a protection fault
+        # with the card's timer running, then stopped by a Ctrl-C well before its 30 seconds.
         printf '%s\r\n' "@ECHO OFF" "PROBE > P1.TXT" "GF1PLAY SONG.MOD --seconds 2 > NUL" \
             "PROBE > P2.TXT" "GF1PLAY NOSUCH.MOD > NUL" "PROBE > P3.TXT" "GF1PLAY PROBE.COM > NUL" \
-            "PROBE > P4.TXT" "PMPROBE fault SONG.MOD > FAULT.TXT" "PROBE > P5.TXT" >"$work/RUNS.BAT"
-        rm -f "$work"/P?.TXT "$work/FAULT.TXT"
+            "PROBE > P4.TXT" "PMPROBE fault SONG.MOD > FAULT.TXT" "PROBE > P5.TXT" \
+            "TICKS > T1.TXT" "TICKS C > NUL" "GF1PLAY SONG.MOD --seconds 30 > NUL" "TICKS > T2.TXT" \
+            "PROBE > P6.TXT" >"$work/RUNS.BAT"
+        rm -f "$work"/P?.TXT "$work"/T?.TXT "$work/FAULT.TXT"
         # shellcheck disable=SC2086
         DOSBOX_EMS=$ems run $setting -- CALL RUNS
         mapfile -t lines < <(cat "$work"/P?.TXT | tr -d '\r')
-        [ "${#lines[@]}" -eq 5 ] || fail "restore ($setting): probe output: $out"
+        [ "${#lines[@]}" -eq 6 ] || fail "restore ($setting): probe output: $out"
         [ "${lines[0]: -1}" = T ] || fail "restore ($setting): the BIOS clock stood before the runs"
         for line in "${lines[@]:1}"; do
             [ "$line" = "${lines[0]}" ] || fail "restore ($setting): before '${lines[0]}', after '$line'"
@@ -170,7 +173,9 @@ restore)
         grep -q "^gf1play: processor exception 0D " "$work/FAULT.TXT" ||
             fail "restore ($setting): no register dump after the fault: $(cat "$work/FAULT.TXT")"
         grep -q "^EAX=" "$work/FAULT.TXT" || fail "restore ($setting): no registers in the dump"
-        say "restore ($setting, EMS $ems): ${lines[0]} before and after each run and the fault"
+        ticks=$((0x$(tr -dc 0-9A-F <"$work/T2.TXT") - 0x$(tr -dc 0-9A-F <"$work/T1.TXT")))
+        [ "$ticks" -lt 182 ] || fail "restore ($setting): Ctrl-C did not stop the song ($ticks ticks)"
+        say "restore ($setting, EMS $ems): ${lines[0]} before and after each run, the fault and Ctrl-C ($ticks ticks)"
     done
     ;;
 *) fail "unknown mode $1" ;;
