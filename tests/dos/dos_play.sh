@@ -159,9 +159,9 @@ restore)
         printf '%s\r\n' "@ECHO OFF" "PROBE > P1.TXT" "GF1PLAY SONG.MOD --seconds 2 > NUL" \
             "PROBE > P2.TXT" "GF1PLAY NOSUCH.MOD > NUL" "PROBE > P3.TXT" "GF1PLAY PROBE.COM > NUL" \
             "PROBE > P4.TXT" "PMPROBE fault SONG.MOD > FAULT.TXT" "PROBE > P5.TXT" \
-            "TICKS > T1.TXT" "TICKS C > NUL" "GF1PLAY SONG.MOD --seconds 30 > NUL" "TICKS > T2.TXT" \
+            "TICKS > T1.TXT" "TICKS C > NUL" "GF1PLAY SONG.MOD --seconds 30 > BREAK.TXT" "TICKS > T2.TXT" \
             "PROBE > P6.TXT" >"$work/RUNS.BAT"
-        rm -f "$work"/P?.TXT "$work"/T?.TXT "$work/FAULT.TXT"
+        rm -f "$work"/P?.TXT "$work"/T?.TXT "$work/FAULT.TXT" "$work/BREAK.TXT"
         # shellcheck disable=SC2086
         DOSBOX_EMS=$ems run $setting -- CALL RUNS
         mapfile -t lines < <(cat "$work"/P?.TXT | tr -d '\r')
@@ -173,6 +173,8 @@ restore)
         grep -q "^gf1play: processor exception 0D " "$work/FAULT.TXT" ||
             fail "restore ($setting): no register dump after the fault: $(cat "$work/FAULT.TXT")"
         grep -q "^EAX=" "$work/FAULT.TXT" || fail "restore ($setting): no registers in the dump"
+        grep -q "Use +/- to control master volume" "$work/BREAK.TXT" ||
+            fail "restore ($setting): the run to stop with Ctrl-C did not play: $(cat "$work/BREAK.TXT")"
         ticks=$((0x$(tr -dc 0-9A-F <"$work/T2.TXT") - 0x$(tr -dc 0-9A-F <"$work/T1.TXT")))
         [ "$ticks" -lt 182 ] || fail "restore ($setting): Ctrl-C did not stop the song ($ticks ticks)"
         say "restore ($setting, EMS $ems): ${lines[0]} before and after each run, the fault and Ctrl-C ($ticks ticks)"
