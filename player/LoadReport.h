@@ -30,12 +30,20 @@ std::string loadCause(const FileFacts& facts, SongKind kind, SoundError code,
 SoundError shownCode(const FileFacts& facts, SoundError code);
 
 struct LoadedSong {
-    std::unique_ptr<Song> song; // none after the failure was printed
+    std::unique_ptr<Song> song; // none when the load failed
     SongKind kind = SongKind::None;
+    // After a failure: the table's code to show, SND_OK where none is shown (a file of no
+    // kind, as a name of no kind always was), and the cause after "gf1play: FILE: ".
+    SoundError shownError = SND_OK;
+    std::string cause;
 };
 
-// Chooses the kind (name, else content), loads, and prints why when it fails. A file of no
-// kind prints nothing on standard output, as a name of no kind always did.
+// Chooses the kind (name, else content) and loads, printing nothing: a failure is described in
+// the result, for whichever front end shows it.
+LoadedSong readSong(const std::string& file);
+
+// readSong, and when it fails the table's message on standard output and the cause on
+// standard error.
 LoadedSong loadSong(const std::string& file);
 
 } // namespace gf1
