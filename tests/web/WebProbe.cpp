@@ -1,8 +1,11 @@
 // The page's C API run natively, for the browser test: the card's voices at a frame of a song
 // played as the page plays it, and how fast the same code renders here.
 //   web_probe voices FILE FRAME   one line of JSON: the gf1_voices record after FRAME frames
-//   web_probe speed FILE...       per file: frames, best seconds of three whole renders
+//   web_probe speed [--sse2] FILE...  per file: frames, best seconds of three whole renders
+//                                 (--sse2: with the SSE2 kernels where the CPU has AVX2 too)
 #include "web/WebPlayer.h"
+
+#include "emu/gf1/VoiceKernels.h"
 
 #include <algorithm>
 #include <chrono>
@@ -120,11 +123,15 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     // Named from here: the runs take place in a folder of their own.
     std::vector<std::string> files;
-    for (int i = 2; i < argc; ++i)
-        files.push_back(fs::absolute(argv[i]).string());
+    for (int i = 2; i < argc; ++i) {
+        if (command == "speed" && std::string(argv[i]) == "--sse2")
+            gf1::useKernelSet(gf1::KernelSet::Sse2);
+        else
+            files.push_back(fs::absolute(argv[i]).string());
+    }
     if (command == "voices" && argc == 4)
         return voices(files[0], std::strtoull(argv[3], nullptr, 10));
-    if (command == "speed" && argc > 2) return speed(files);
-    std::fprintf(stderr, "usage: web_probe voices FILE FRAME | web_probe speed FILE...\n");
+    if (command == "speed" && !files.empty()) return speed(files);
+    std::fprintf(stderr, "usage: web_probe voices FILE FRAME | web_probe speed [--sse2] FILE...\n");
     return 2;
 }

@@ -46,9 +46,11 @@ class Gf1Sink extends AudioWorkletProcessor {
     left.fill(0, at);
     right.fill(0, at);
     this.played += at;
-    // Every 256 frames (6 to 13 ms at the card's rates): often enough for the view and the refill.
+    // Every 256 frames (6 to 13 ms at the card's rates), often enough for the view and the
+    // refill, and when the last chunk is out: the page then knows the song was heard to its end.
     this.quanta += 1;
-    if (at > 0 && this.quanta % 2 === 0) this.port.postMessage({ played: this.played });
+    if (at > 0 && (this.quanta % 2 === 0 || this.queue.length === 0))
+      this.port.postMessage({ played: this.played });
     return true;
   }
 }

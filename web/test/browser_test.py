@@ -97,6 +97,14 @@ def native_title(gf1play, path):
     return os.path.basename(path)
 
 
+def short_mod():
+    """A MOD titled "short" of one pattern at speed 1 and no samples: 64 ticks long."""
+    header = b"short".ljust(20, b"\0") + bytes(31 * 30) + bytes([1, 127]) + bytes(128) + b"M.K."
+    pattern = bytearray(64 * 4 * 4)
+    pattern[2:4] = bytes([0x0F, 0x01])  # row 0, channel 0: F01
+    return header + bytes(pattern)
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -519,10 +527,10 @@ def person(driver, base, entries, options, checks):
     after = page_call(driver, card)
     checks.check(after == [position + 1, min(255, volume + 3)], "+ and Right step the volume and the position",
                  f"{after} from {[position, volume]}")
-    body.send_keys(" ")
+    driver.find_element(By.XPATH, "//button[text()='Play']").click()
     state = wait_live(driver, lambda s: s["state"] == "AudioWorklet" and status_of(s)[0] == min(255, volume + 3)
                       and status_of(s)[1] >= position + 1, 5)
-    checks.check(state["state"] == "AudioWorklet", "Space resumes", state["state"])
+    checks.check(state["state"] == "AudioWorklet", "Play resumes", state["state"])
     checks.check(status_of(state)[0] == min(255, volume + 3) and status_of(state)[1] >= position + 1,
                  "the status line shows them", f"{state['status']} after {after}")
 
@@ -544,6 +552,18 @@ def person(driver, base, entries, options, checks):
     options.first_sound_ms = state["stats"].get("firstSoundMs")
     root, ending = os.path.splitext(options.screenshot)
     driver.save_screenshot(f"{root}-dropped{ending}")
+
+    # A song that ends (64 rows at speed 1: 1.28 s) gives way to the next of the list.
+    short = os.path.join(options.tmp, "short.mod")
+    with open(short, "wb") as f:
+        f.write(short_mod())
+    driver.find_element(By.ID, "files").send_keys(short + "\n" + path(second))
+    state = wait_live(driver, lambda s: s["title"] == "short" and s["played"] > 0, 5)
+    checks.check(state["title"] == "short", "a short song plays", state["title"])
+    started = time.monotonic()
+    state = wait_live(driver, lambda s: s["title"] == native_title(options.gf1play, path(second)), 10)
+    checks.check(state["title"] == native_title(options.gf1play, path(second)) and time.monotonic() - started > 0.8,
+                 "at its end the next file plays", f"{state['title']} after {time.monotonic() - started:.1f} s")
 
     # A refused file: the page says what the program says (cut in its sample headers).
     broken = os.path.join(options.tmp, "broken.mod")
@@ -585,9 +605,13 @@ def figures(driver, base, entries, options):
     step = max(1, len(played) // SPEED_SONGS)
     chosen = played[::step][:SPEED_SONGS]
     paths = [os.path.join(os.path.abspath(options.data), e["url"][len("data/"):]) for e in chosen]
-    native = subprocess.run([options.probe, "speed", *paths], capture_output=True, text=True, check=True).stdout.split("\n")
-    native_seconds = {line.split()[0]: float(line.split()[2]) for line in native if line}
-    totals = {"native": [0, 0]}
+    def native_speed(*flags):
+        lines = subprocess.run([options.probe, "speed", *flags, *paths], capture_output=True, text=True,
+                               check=True).stdout.split("\n")
+        return {line.split()[0]: float(line.split()[2]) for line in lines if line}
+    native_seconds = native_speed()
+    sse2_seconds = native_speed("--sse2")
+    totals = {"native": [0, 0], "native SSE2": [0, 0]}
     for flavour in ["simd", "plain"]:
         totals[flavour] = [0, 0]
         for r in page_call(driver, SPEED, flavour, chosen):
@@ -599,6 +623,8 @@ def figures(driver, base, entries, options):
             if flavour == "simd":
                 totals["native"][0] += song_seconds
                 totals["native"][1] += native_seconds[r["name"]]
+                totals["native SSE2"][0] += song_seconds
+                totals["native SSE2"][1] += sse2_seconds[r["name"]]
     for what, (song_seconds, render_seconds) in totals.items():
         print(f"figure: render speed {what}: {song_seconds / render_seconds:.0f}x real time over {len(chosen)} songs")
 
