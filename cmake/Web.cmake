@@ -17,6 +17,11 @@ endif()
 add_compile_options(-fignore-exceptions)
 # -Os renders three times slower for a fifth less code.
 set(CMAKE_CXX_FLAGS_RELEASE "-O3 -DNDEBUG")
+# Full LTO, as the native release build links: the driver's port calls, the machine and the card
+# inline across the libraries (renders about a tenth faster). Not CMake's IPO, which asks for
+# thin LTO, whose libraries Debian's emscripten does not carry.
+add_compile_options(-flto)
+add_link_options(-flto)
 
 # Debian's emscripten runs its JavaScript optimiser with a node that does not look where Debian
 # keeps acorn.

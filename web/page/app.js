@@ -78,6 +78,9 @@ class App {
   // Files from the input or a drop: read, added to the list, the first of them played.
   async add(fileList) {
     this.stats = { added: performance.now() };
+    // The new files play at once; the song that played is not heard while they are read.
+    this.generation += 1;
+    this.stopSong();
     const first = this.files.length;
     for (const file of Array.from(fileList)) {
       this.files.push({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
@@ -136,6 +139,8 @@ class App {
     this.song = song;
     this.names = new Map();
     this.feeder = new Feeder(song, sink, Math.round(AHEAD_SECONDS * rateHz));
+    // The first song of what was added keeps the times to its first sound.
+    if (this.stats.firstSoundMs === undefined) this.feeder.stats = this.stats;
     sink.onplayed = () => this.feed();
     this.feeder.fill();
     this.stats.startedMs = performance.now() - this.stats.added;
@@ -178,8 +183,10 @@ class App {
     const feeder = this.feeder;
     if (!feeder) return;
     feeder.fill();
-    if (this.stats.firstSoundMs === undefined && feeder.sink.played > 0)
-      this.stats.firstSoundMs = performance.now() - this.stats.added;
+    if (feeder.stats && feeder.sink.played > 0) {
+      feeder.stats.firstSoundMs = performance.now() - feeder.stats.added;
+      feeder.stats = null;
+    }
     if (feeder.ended && !this.paused) {
       this.feeder = null;
       if (this.at + 1 < this.files.length) this.play(this.at + 1);

@@ -140,6 +140,7 @@ export class Feeder {
     this.keyVolume = song.masterVolume;
     this.holdVolume = false;
     this.snapshots = [];
+    this.stats = null; // the page's times of this song until it is first heard
   }
 
   fill() {

@@ -549,7 +549,7 @@ def person(driver, base, entries, options, checks):
     state = wait_live(driver, lambda s: s["title"] == native_title(options.gf1play, path(dropped)) and played_seconds(s) >= 1)
     checks.check(state["title"] == native_title(options.gf1play, path(dropped)) and played_seconds(state) >= 1,
                  "a dropped file plays", f"{state['title']} {state['time']}")
-    options.first_sound_ms = state["stats"].get("firstSoundMs")
+    options.first_sound = state["stats"]
     root, ending = os.path.splitext(options.screenshot)
     driver.save_screenshot(f"{root}-dropped{ending}")
 
@@ -599,8 +599,11 @@ def figures(driver, base, entries, options):
         driver.get(f"{base}/index.html")
         ready.append(page_call(driver, "await window.gf1app.ready; return [performance.now(), window.gf1app.card.loadMs];"))
     print("figure: page ready (ms after navigation; card load): " + ", ".join(f"{a:.0f} ({b:.0f})" for a, b in ready))
-    if getattr(options, "first_sound_ms", None) is not None:
-        print(f"figure: first sound {options.first_sound_ms:.0f} ms after the drop")
+    stats = getattr(options, "first_sound", None) or {}
+    if "firstSoundMs" in stats:
+        print(f"figure: first sound {stats['firstSoundMs']:.0f} ms after the drop (reading "
+              f"{stats['read'] - stats['added']:.0f} ms, loading {stats['openMs']:.0f} ms, level pass "
+              f"{stats['levelMs']:.0f} ms, first chunk out at {stats['startedMs']:.0f} ms)")
     played = [e for e in entries if "ref" in e]
     step = max(1, len(played) // SPEED_SONGS)
     chosen = played[::step][:SPEED_SONGS]
