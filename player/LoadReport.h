@@ -2,9 +2,9 @@
 // the table's message on standard output, "gf1play: FILE: CAUSE" on standard error.
 #pragma once
 
-#include "player/SongKind.h"
 #include "song/LoadFailure.h"
 #include "song/Song.h"
+#include "song/SongFormat.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,8 +21,8 @@ struct FileFacts {
 
 FileFacts factsAbout(const std::string& path);
 
-// The cause after "gf1play: FILE: ". kind None: no song kind could be chosen at all.
-std::string loadCause(const FileFacts& facts, SongKind kind, SoundError code,
+// The cause after "gf1play: FILE: ". format none: no format could be chosen at all.
+std::string loadCause(const FileFacts& facts, const SongFormat* format, SoundError code,
                       const LoadFailure& failure);
 
 // The table's code to show: the loader's, except that a file which exists is never reported as
@@ -31,15 +31,15 @@ SoundError shownCode(const FileFacts& facts, SoundError code);
 
 struct LoadedSong {
     std::unique_ptr<Song> song; // none when the load failed
-    SongKind kind = SongKind::None;
+    const SongFormat* format = nullptr;
     // After a failure: the table's code to show, SND_OK where none is shown (a file of no
-    // kind, as a name of no kind always was), and the cause after "gf1play: FILE: ".
+    // format, as a name of no format always was), and the cause after "gf1play: FILE: ".
     SoundError shownError = SND_OK;
     std::string cause;
 };
 
-// Chooses the kind (name, else content) and loads, printing nothing: a failure is described in
-// the result, for whichever front end shows it.
+// Chooses the format (name, else content) and loads, printing nothing: a failure is described
+// in the result, for whichever front end shows it.
 LoadedSong readSong(const std::string& file);
 
 // readSong, and when it fails the table's message on standard output and the cause on

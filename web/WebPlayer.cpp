@@ -4,8 +4,9 @@
 #include "web/WebPlayer.h"
 
 #include "emu/gf1/VoiceKernels.h"
-#include "player/SongInfo.h"
+#include "player/FormatText.h"
 #include "sequencer/Player.h"
+#include "song/PrintableText.h"
 #include "web/VoiceRecord.h"
 #include "web/WebSession.h"
 
@@ -182,12 +183,17 @@ const char* gf1_sample_name(Gf1Web* web, int sample) {
     const gf1::Song* song = sessionOf(web) != nullptr ? web->session->song() : nullptr;
     if (song == nullptr || sample < 1 || sample > song->sampleCount) return "";
     const gf1::Sample& s = song->samples[sample - 1];
-    web->sampleName = gf1::printableName(s.name, sizeof s.name);
+    web->sampleName = gf1::printableText(s.name, sizeof s.name);
     return web->sampleName.c_str();
 }
 
 const char* gf1_kernels(void) {
     return gf1::kernelSetName(gf1::kernelSet());
+}
+
+const char* gf1_format_names(void) {
+    static const std::string names = gf1::formatNames();
+    return names.c_str();
 }
 
 } // extern "C"

@@ -8,6 +8,7 @@
 #include "player/SongInfo.h"
 #include "sequencer/Player.h"
 #include "sequencer/RowTrace.h"
+#include "song/PrintableText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,12 +22,12 @@ namespace {
 constexpr double LONGEST_SECONDS = 1800; // as long as a render plays a song without --seconds
 constexpr size_t BLOCK_FRAMES = 4096;
 
-std::string infoText(Song& song, SongKind kind, const std::string& fileName) {
+std::string infoText(Song& song, const std::string& fileName) {
     char* text = nullptr;
     size_t bytes = 0;
     std::FILE* out = ::open_memstream(&text, &bytes);
     if (out == nullptr) return {};
-    printSongInfo(song, kind, fileName, out);
+    printSongInfo(song, fileName, out);
     std::fclose(out);
     std::string info(text, bytes);
     std::free(text);
@@ -47,10 +48,9 @@ WebSession::WebSession(const std::string& fileName)
     }
     song_ = std::move(loaded.song);
     songSeconds_ = findSongEnd(*song_).seconds;
-    title_ = printableName(song_->title, sizeof song_->title);
+    title_ = printableText(song_->title());
     if (title_.empty()) title_ = fileName;
-    // While the file is there: --info reads a MOD's tag from it again.
-    info_ = infoText(*song_, loaded.kind, fileName);
+    info_ = infoText(*song_, fileName);
 }
 
 WebSession::~WebSession() {

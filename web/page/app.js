@@ -44,6 +44,7 @@ class App {
     $("#build").textContent =
       `${this.card.flavour === "simd" ? "WebAssembly SIMD" : "plain WebAssembly"} build, ` +
       `${this.card.kernels} kernels, ready in ${this.card.loadMs.toFixed(0)} ms`;
+    $("#formats").textContent = this.card.formats;
     const input = $("#files");
     input.addEventListener("change", () => {
       this.add(input.files);

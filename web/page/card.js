@@ -43,6 +43,7 @@ export class Card {
     this.flavour = flavour;
     this.loadMs = loadMs;
     this.kernels = module.UTF8ToString(module._gf1_kernels());
+    this.formats = module.UTF8ToString(module._gf1_format_names());
     // Scratch memory in the card's heap, made once: the views are taken again after each call,
     // since a growing heap replaces the buffer under them.
     this.leftAt = module._malloc(CHUNK_FRAMES * 4);
