@@ -82,6 +82,7 @@ class App {
     // The new files play at once; the song that played is not heard while they are read.
     this.generation += 1;
     this.stopSong();
+    $("#message").hidden = true;
     const first = this.files.length;
     for (const file of Array.from(fileList)) {
       this.files.push({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
@@ -109,10 +110,7 @@ class App {
         song.start(0, volume);
       }
     } catch (error) {
-      // A failed allocation ends the card's instance: say so and start a new one.
-      this.fail(file, /memory/i.test(String(error)) ? "Not enough system memory" : "",
-        `the card stopped (${error})`);
-      this.card = await loadCard(this.card.flavour);
+      await this.cardStopped(error);
       return this.afterFailure(index, generation);
     }
     if (song.failed) {
@@ -121,7 +119,6 @@ class App {
       return this.afterFailure(index, generation);
     }
     file.failed = null;
-    $("#message").hidden = true;
     const rateHz = song.rateHz;
     let context;
     try {
@@ -155,6 +152,17 @@ class App {
     return undefined;
   }
 
+  // A failed allocation ends the card's instance (WebAssembly aborts): nothing of it is touched
+  // again, the file's entry says why, and a new instance takes the next file.
+  async cardStopped(error) {
+    if (this.feeder) this.feeder.sink.close();
+    this.feeder = null;
+    this.song = null;
+    this.fail(this.files[this.at], /memory/i.test(String(error)) ? "Not enough system memory" : "",
+      `the card stopped (${error})`);
+    this.card = await loadCard(this.card.flavour);
+  }
+
   fail(file, message, cause) {
     file.failed = cause;
     const text = `${message ? `${message}\n` : ""}${file.name}: ${cause}`;
@@ -183,7 +191,13 @@ class App {
   feed() {
     const feeder = this.feeder;
     if (!feeder) return;
-    feeder.fill();
+    try {
+      feeder.fill();
+    } catch (error) {
+      const generation = ++this.generation;
+      this.cardStopped(error).then(() => this.afterFailure(this.at, generation));
+      return;
+    }
     if (feeder.stats && feeder.sink.played > 0) {
       feeder.stats.firstSoundMs = performance.now() - feeder.stats.added;
       feeder.stats = null;

@@ -132,6 +132,7 @@ def start_browser(tmp):
     for argument in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update",
                      "--disable-sync", "--autoplay-policy=no-user-gesture-required",
+                     "--disable-dev-shm-usage",  # a container's small /dev/shm would crash it
                      "--window-size=1280,1000", f"--user-data-dir={tempfile.mkdtemp(dir=tmp)}"]:
         options.add_argument(argument)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
