@@ -482,9 +482,12 @@ def person(driver, base, entries, options, checks):
     first, second = mods[0], mods[1]
     path = lambda e: os.path.join(data, e["url"][len("data/"):])
 
-    # Two files picked at once: the first plays, with its title, place and time.
+    # Two files picked at once: the first plays, with its title, place and time. Chromium has
+    # WebAssembly SIMD, so the page's feature test takes the SIMD build.
     driver.get(f"{base}/index.html")
     page_call(driver, "await window.gf1app.ready; return true;")
+    build = driver.find_element(By.ID, "build").text
+    checks.check(build.startswith("WebAssembly SIMD build, SSE2 kernels"), "the page takes the SIMD build", build)
     driver.find_element(By.ID, "files").send_keys(path(first) + "\n" + path(second))
     state = wait_live(driver, lambda s: elapsed_of(s) >= 2)
     checks.check(state["title"] == native_title(options.gf1play, path(first)), "a picked file shows its title", state["title"])
