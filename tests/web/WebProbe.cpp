@@ -31,13 +31,13 @@ std::vector<uint8_t> bytesOf(const std::string& path) {
 struct PrivateFolder {
     PrivateFolder() : home(fs::current_path()) {
         char name[] = "/tmp/gf1web-probe-XXXXXX";
-        if (::mkdtemp(name) == nullptr) std::exit(1);
+        if (::mkdtemp(name) == nullptr) return; // then here: the API writes over no file
         folder = name;
         fs::current_path(folder);
     }
     ~PrivateFolder() {
         fs::current_path(home);
-        fs::remove_all(folder);
+        if (!folder.empty()) fs::remove_all(folder);
     }
     fs::path home, folder;
 };
@@ -48,7 +48,8 @@ Gf1Web* openFile(const std::string& path) {
     Gf1Web* web = gf1_open(name.c_str(), bytes.data(), bytes.size());
     if (web == nullptr || gf1_failed(web)) {
         std::fprintf(stderr, "web_probe: %s: %s\n", name.c_str(), gf1_error_cause(web));
-        std::exit(1);
+        gf1_close(web);
+        return nullptr;
     }
     return web;
 }
@@ -57,7 +58,7 @@ Gf1Web* openFile(const std::string& path) {
 int voices(const std::string& path, uint64_t frame) {
     PrivateFolder folder;
     Gf1Web* web = openFile(path);
-    if (gf1_start(web, 0, gf1_level(web, 0)) != 0) return 1;
+    if (web == nullptr || gf1_start(web, 0, gf1_level(web, 0)) != 0) return 1;
     std::vector<int16_t> block(2 * 4096);
     for (uint64_t done = 0; done < frame;) {
         const size_t got =
@@ -102,7 +103,7 @@ int speed(const std::vector<std::string>& paths) {
         double frames = 0;
         for (int run = 0; run < 3; ++run) {
             Gf1Web* web = openFile(path);
-            if (gf1_start(web, 0, 128) != 0) return 1;
+            if (web == nullptr || gf1_start(web, 0, 128) != 0) return 1;
             const auto start = std::chrono::steady_clock::now();
             while (gf1_render(web, block.data(), 4096) > 0) {
             }
