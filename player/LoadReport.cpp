@@ -64,8 +64,11 @@ std::string loadCause(const FileFacts& facts, const SongFormat* format, SoundErr
             missing += (missing.empty() ? "" : ", ") + std::string(known.missing);
         return "not a module of a known format (" + missing + ")";
     }
-    if (failure.refusal != nullptr)
-        return "not a " + std::string(familyName(*format)) + " file: " + failure.refusal;
+    if (failure.refusal != nullptr) {
+        const std::string name(familyName(*format));
+        const bool vowel = std::string_view("AEIOU").find(name[0]) != std::string_view::npos;
+        return std::string(vowel ? "not an " : "not a ") + name + " file: " + failure.refusal;
+    }
     if (failure.part != LoadPart::None) {
         std::string where = failure.endByte >= 0
                                 ? "cut short at byte " + std::to_string(failure.endByte)
