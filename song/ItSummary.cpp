@@ -19,6 +19,8 @@ std::string versionText(uint16_t version) {
     return text;
 }
 
+constexpr uint8_t COMMAND_Z = 26; // MIDI macros, by default the filter's cutoff and resonance
+
 const char* const actionNames[] = {"cut", "continue", "note off", "fade"};
 const char* const checkNames[] = {"off", "note", "sample", "instrument"};
 const char* const checkActionNames[] = {"cut", "note off", "fade"};
@@ -79,24 +81,26 @@ void ItSong::writeFacts(std::FILE* out) const {
 
     // The resonant filter: instruments' initial cutoff and resonance, filter envelopes, Zxx.
     std::string filters;
+    auto add = [&filters](const std::string& item) {
+        if (!filters.empty()) filters += ", ";
+        filters += item;
+    };
     for (int i = 0; i < instrumentCount; ++i) {
         const ItInstrument& ins = instruments[i];
+        const std::string name = "instrument " + std::to_string(i + 1);
         if (ins.filterCutoff != 0 || ins.filterResonance != 0)
-            filters += (filters.empty() ? "" : ", ") + std::string("instrument ") +
-                       std::to_string(i + 1) + " cutoff " + std::to_string(ins.filterCutoff) +
-                       " resonance " + std::to_string(ins.filterResonance);
+            add(name + " cutoff " + std::to_string(ins.filterCutoff) + " resonance " +
+                std::to_string(ins.filterResonance));
         if ((ins.pitchEnvelope.flags & (IT_ENVELOPE_ON | IT_ENVELOPE_FILTER)) ==
             (IT_ENVELOPE_ON | IT_ENVELOPE_FILTER))
-            filters += (filters.empty() ? "" : ", ") + std::string("instrument ") +
-                       std::to_string(i + 1) + " filter envelope";
+            add(name + " filter envelope");
     }
     int zCells = 0;
     for (int p = 0; p < patternCount; ++p)
         for (int row = 0; row < rowsOf(p); ++row)
             for (int c = 0; c < itPatterns[p].channels; ++c)
-                zCells += cellAt(p, row, c).command == 26;
-    if (zCells > 0)
-        filters += (filters.empty() ? "" : ", ") + std::to_string(zCells) + " cells of Zxx";
+                zCells += cellAt(p, row, c).command == COMMAND_Z;
+    if (zCells > 0) add(std::to_string(zCells) + " cells of Zxx");
     if (!filters.empty())
         std::fprintf(out, "filter: %s; the GF1 has no filter, so none of it is heard\n",
                      filters.c_str());

@@ -13,26 +13,34 @@ namespace {
 constexpr uint32_t semitones[12] = {65536, 69433, 73562,  77936,  82570,  87480,
                                     92682, 98193, 104032, 110218, 116772, 123715};
 
-// 2^(n / 768) for n = 0..767, 16.16: the linear slide's steps within one octave.
+// 2^(n / 768) for n = 0..767, 16.16: the linear slide's steps within one octave; built by
+// buildTables before a song plays.
 uint32_t octaveSteps[768];
-// One period of the sine, -64..64.
-int8_t sine[256];
+bool built = false;
 
-struct Tables {
-    Tables() {
-        for (int n = 0; n < 768; ++n)
-            octaveSteps[n] = uint32_t(std::lround(65536.0 * std::exp2(n / 768.0)));
-        for (int n = 0; n < 256; ++n)
-            sine[n] = int8_t(std::lround(64.0 * std::sin(n * 6.283185307179586 / 256.0)));
-    }
-};
-// Built before main, so the interrupt never meets a table half filled.
-const Tables tables;
+// The first quarter of a sine period of 256 steps, 0..64 (64 sin(2 pi n / 256), rounded).
+constexpr int8_t quarterSine[65] = {
+    0,  2,  3,  5,  6,  8,  9,  11, 12, 14, 16, 17, 19, 20, 22, 23, 24, 26, 27, 29, 30, 32,
+    33, 34, 36, 37, 38, 39, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56,
+    56, 57, 58, 59, 59, 60, 60, 61, 61, 62, 62, 62, 63, 63, 63, 64, 64, 64, 64, 64, 64};
+
+int sine(uint8_t n) {
+    const int quarter = n & 63;
+    const int value = quarterSine[(n & 64) != 0 ? 64 - quarter : quarter];
+    return n < 128 ? value : -value;
+}
 
 constexpr int64_t HIGHEST_HERTZ = std::numeric_limits<int32_t>::max();
 constexpr int32_t LOWEST_PERIOD = 0x7FFFFF; // under 2 Hz: far below any note, and far from overflow
 
 } // namespace
+
+void buildTables() {
+    if (built) return;
+    for (int n = 0; n < 768; ++n)
+        octaveSteps[n] = uint32_t(std::lround(65536.0 * std::exp2(n / 768.0)));
+    built = true;
+}
 
 int32_t notePitch(int note, uint32_t c5Speed) {
     note = std::clamp(note, 1, IT_NOTES);
@@ -73,7 +81,7 @@ int wave(uint8_t type, uint8_t position) {
     case 1: return 64 - position / 2; // ramp down
     case 2: return position < 128 ? 64 : -64;
     case 3: return randomBelow(129) - 64;
-    default: return sine[position];
+    default: return sine(position);
     }
 }
 

@@ -160,6 +160,7 @@ extern State state;
 int randomBelow(int range);
 
 // Pitch (ItPitch.cpp).
+void buildTables();                            // before the first song plays
 int32_t notePitch(int note, uint32_t c5Speed); // note 1..120; 0 when the sample has no speed
 uint32_t pitchHertz(int32_t pitch);
 // Slides by `units` 1/768 octaves (linear) or ST3 period steps (Amiga); positive goes up.

@@ -1,8 +1,8 @@
 // The IT song flow: the tick as IT counts it, the order list with its skips, rows of their own
 // count per pattern, and the jumps, breaks, loops and delays of a row.
 #include "sequencer/FormatRules.h"
+#include "sequencer/PlayState.h"
 #include "sequencer/Player.h"
-#include "sequencer/RowTrace.h"
 #include "sequencer/it/ItPlayback.h"
 #include "song/ItSong.h"
 
@@ -18,15 +18,15 @@ State state;
 namespace {
 
 constexpr uint32_t RANDOM_SEED = 0x1D5EED;
+// At most the first 65536 ticks (from 4 to 34 minutes) of a song are sized: one that never
+// ends must not hold its preparation for an hour of song time.
 constexpr int64_t SIZING_TICKS = 1 << 16;
 
 void startSong(Player& p, const Song& song) {
+    buildTables();
     state = {};
-    state.song = dynamic_cast<const ItSong*>(&song);
-    if (state.song == nullptr) {
-        p.songLength = 0;
-        return;
-    }
+    // Only ItSong's loader gives a song these rules' effect set (song/EffectSet.h).
+    state.song = static_cast<const ItSong*>(&song);
     const ItSong& it = *state.song;
     const ItHeader& header = it.header;
     state.instrumentMode = header.instrumentMode();
@@ -184,21 +184,52 @@ bool keepsBackgroundNotes(const ItSong& song) {
     return false;
 }
 
+// Where the song's rows jump: the first row, each new order, each jump and break.
+struct Entry {
+    int32_t position, row;
+};
+constexpr int MOST_ENTRIES = 512;
+Entry entries[MOST_ENTRIES]; // static: a DOS stack has no room for it
+
+// The song on the Player alone, from its start until its flow enters a row it entered before
+// with no pattern loop running (its end, where a row trace ends too), or for SIZING_TICKS. The
+// places where the rows jump are enough to tell: a row read again is reached through one.
+void playThrough(Song& song) {
+    PlayState keep(song);
+    Player::play(song);
+    int entered = 0;
+    RowRead last{};
+    for (int64_t t = 0; t < SIZING_TICKS; ++t) {
+        const uint32_t before = player.lastRead.count;
+        Player::tick();
+        player.tempoChanged = 0; // no timer to reprogram
+        const RowRead read = player.lastRead;
+        if (read.count == before) continue;
+        const bool follows =
+            before != 0 && read.position == last.position && read.row == last.row + 1;
+        last = read;
+        if (follows || read.loopCount != 0) continue;
+        bool again = false;
+        for (int i = 0; i < entered && !again; ++i)
+            again = entries[i].position == read.position && entries[i].row == read.row;
+        if (again || entered == MOST_ENTRIES) break;
+        entries[entered++] = {read.position, read.row};
+    }
+    song.stop();
+}
+
 // Every channel's own note, and a voice for each background note that is loud enough to miss:
 // the song played through once with every voice of the card, its busiest moment counted.
 // Fewer voices give the card a higher rate; the notes that then find no voice are the quiet
 // tails, which give theirs up with a fade.
 int32_t poolVoicesFor(Song& song) {
-    const ItSong* it = dynamic_cast<const ItSong*>(&song);
-    if (it == nullptr) return song.channelCount;
+    const ItSong* it = static_cast<const ItSong*>(&song); // as startSong takes it
     const int32_t channels = std::clamp(it->channelCount, 1, int32_t(MAX_VOICES));
     if (!keepsBackgroundNotes(*it)) return channels;
     // Another song bound to the Player would have to stop for the count: guess instead.
     if (player.song != nullptr && player.song != &song)
         return std::min(2 * channels, int32_t(MAX_VOICES));
-    // At most the first 65536 ticks (from 4 to 34 minutes): a song that never ends must not hold
-    // its preparation for an hour of song time.
-    findSongEnd(song, SIZING_TICKS);
+    playThrough(song);
     return std::clamp(int32_t(state.peakAudible), channels, int32_t(MAX_VOICES));
 }
 

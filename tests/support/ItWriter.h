@@ -13,14 +13,14 @@
 namespace gf1::test {
 
 struct ItEnvelopeData {
-    std::vector<std::pair<int, int>> nodes; // (tick, value); the count byte is their number
-    int flags = 0;                          // 1 on, 2 loop, 4 sustain (8 carry, 0x80 filter)
+    std::vector<std::pair<int, int>> nodes = {}; // (tick, value); the count byte is their number
+    int flags = 0;                               // 1 on, 2 loop, 4 sustain (8 carry, 0x80 filter)
     int loopStart = 0, loopEnd = 0, sustainStart = 0, sustainEnd = 0;
     int count = -1; // the raw count byte, when not the number of nodes
 };
 
 struct ItInstrumentData {
-    std::string name, fileName;
+    std::string name = {}, fileName = {};
     int newNoteAction = 0, duplicateCheckType = 0, duplicateCheckAction = 0;
     int fadeout = 0;
     int pitchPanSeparation = 0, pitchPanCentre = 60; // the file's note numbers, 0..119
@@ -33,18 +33,18 @@ struct ItInstrumentData {
     std::array<std::pair<int, int>, 120> keyboard = {};
     bool keyboardSet = false; // keyboard holds the table; else it is built from keyboardSample
     int keyboardSample = 1;
-    ItEnvelopeData volume, pan, pitch;
-    std::vector<uint8_t> raw; // the 554 bytes stored as they are instead, when not empty
+    ItEnvelopeData volume = {}, pan = {}, pitch = {};
+    std::vector<uint8_t> raw = {}; // the 554 bytes stored as they are instead, when not empty
 };
 
 struct ItSampleData {
-    std::vector<int> values; // signed PCM of the (left) channel
-    std::vector<int> right;  // the right channel, for a stereo sample
+    std::vector<int> values = {}; // signed PCM of the (left) channel
+    std::vector<int> right = {};  // the right channel, for a stereo sample
     bool sixteenBit = false;
     bool compressed = false;  // IT2.14
     bool doubleDelta = false; // with compressed: IT2.15
     bool unsignedData = false;
-    std::vector<uint8_t> raw;          // stored as they are instead of `values`, when not empty
+    std::vector<uint8_t> raw = {};     // stored as they are instead of `values`, when not empty
     int64_t lengthFrames = -1;         // the length field, when not the number of values
     int flagsField = -1;               // the Flg byte, when not made from the fields here
     int convertField = -1;             // the Cvt byte, likewise
@@ -54,7 +54,7 @@ struct ItSampleData {
     bool panEnabled = false;
     int64_t c5Speed = 8363;
     int vibratoSpeed = 0, vibratoDepth = 0, vibratoRate = 0, vibratoWave = 0;
-    std::string name, fileName;
+    std::string name = {}, fileName = {};
 };
 
 // A cell as the file gives it: -1 leaves a field out.
