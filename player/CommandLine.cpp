@@ -2,6 +2,8 @@
 // in the chosen mode refused by name.
 #include "player/CommandLine.h"
 
+#include "player/ErrorReport.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -204,7 +206,7 @@ public:
 };
 
 std::string usageError(const std::string& message) {
-    return "gf1play: " + message + "\nRun 'gf1play --help' for the options.\n";
+    return usageErrorText(message);
 }
 
 void describe(CLI::App& app, Options& options, RawValues& raw) {

@@ -14,4 +14,8 @@ void printCause(const std::string& subject, const std::string& cause) {
     std::fprintf(stderr, "gf1play: %s: %s\n", subject.c_str(), cause.c_str());
 }
 
+std::string usageErrorText(const std::string& message) {
+    return "gf1play: " + message + "\nRun 'gf1play --help' for the options.\n";
+}
+
 } // namespace gf1

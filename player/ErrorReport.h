@@ -14,4 +14,7 @@ void printError(SoundError code);
 // shared terminal shows the table's message first.
 void printCause(const std::string& subject, const std::string& cause);
 
+// "gf1play: MESSAGE" and the pointer to --help, as every usage error ends.
+std::string usageErrorText(const std::string& message);
+
 } // namespace gf1

@@ -6,6 +6,7 @@
 #include "emu/gf1/VolumeLaw.h"
 #include "platform/StopSignals.h"
 #include "platform/hosted/HostedPlatform.h"
+#include "player/SongSession.h"
 #include "sequencer/PlayState.h"
 
 #include <algorithm>
@@ -57,14 +58,15 @@ std::optional<LevelFinding> findLevel(Song& song, const CardConfig& config, int 
     const int songVolume = song.getMasterVolume();
     song.setMasterVolume(FULL_MASTER_VOLUME);
     machine.prefaultCardMemory();
-    if (device.prepareSong(song, extraVoices) != SND_OK) {
-        device.freeSong(song);
+    SongSession session(device, song, extraVoices);
+    if (session.result() != SND_OK) {
+        session.endAfterFailure(); // the samples' loops read as loaded again for the real run
         song.setMasterVolume(songVolume);
         return std::nullopt;
     }
     machine.releaseZeroCardPages();
     machine.card().chip().meterMix(true);
-    device.startSong(song);
+    session.start();
     const uint64_t total = uint64_t(std::llround(std::max(seconds, 0.0) * machine.frameRateHz()));
     std::vector<int16_t> block(BLOCK_FRAMES * 2);
     // A stop signal (installed by the caller) cuts the pass short; the run then ends at once.
@@ -73,8 +75,7 @@ std::optional<LevelFinding> findLevel(Song& song, const CardConfig& config, int 
         machine.render(block.data(), frames);
         done += frames;
     }
-    device.stopSong(song);
-    device.freeSong(song);
+    session.end();
     song.setMasterVolume(songVolume);
     const int32_t peak = machine.card().chip().takeMixPeak();
     return LevelFinding{masterVolumeFor(peak), peak};

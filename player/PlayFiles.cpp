@@ -8,6 +8,7 @@
 #include "platform/hosted/HostedPlatform.h"
 #include "player/DeviceCreation.h"
 #include "player/ErrorReport.h"
+#include "player/ExitStatus.h"
 #include "player/PortTraceFile.h"
 #include "player/PrepareFailure.h"
 
@@ -22,9 +23,6 @@ namespace gf1 {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
 
 bool isFolder(const std::string& path) {
     std::error_code error;
@@ -108,13 +106,6 @@ std::string renderTarget(const std::string& outPath, const std::string& file, bo
 
 int playFiles(const PlayRequest& request, const SongLoader& load) {
     const std::string& out = request.render.outPath;
-    if (request.files.size() > 1 && !out.empty() && !isFolder(out)) {
-        std::fprintf(stderr,
-                     "gf1play: --render %s: several files render into an existing folder, one "
-                     "file each\nRun 'gf1play --help' for the options.\n",
-                     out.c_str());
-        return EXIT_USAGE;
-    }
     // Two modules of one name (from two folders, or x.mod beside x.dsm) would write one file,
     // the second over the first: refused before anything is written.
     if (isFolder(out)) {
@@ -128,10 +119,11 @@ int playFiles(const PlayRequest& request, const SongLoader& load) {
             Writer writer{file, error ? file : same.string()};
             auto [at, added] = writers.emplace(renderTarget(out, file, request.flac), writer);
             if (added || at->second.source == writer.source) continue; // one file named twice
-            std::fprintf(stderr,
-                         "gf1play: --render %s: %s and %s would both write %s; render them into "
-                         "different folders\nRun 'gf1play --help' for the options.\n",
-                         out.c_str(), at->second.file.c_str(), file.c_str(), at->first.c_str());
+            std::fputs(usageErrorText("--render " + out + ": " + at->second.file + " and " + file +
+                                      " would both write " + at->first +
+                                      "; render them into different folders")
+                           .c_str(),
+                       stderr);
             return EXIT_USAGE;
         }
     }

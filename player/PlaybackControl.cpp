@@ -3,6 +3,7 @@
 #include "player/PlaybackControl.h"
 
 #include "player/ErrorReport.h"
+#include "player/SongSession.h"
 #include "sequencer/Player.h"
 
 #include <cstdio>
@@ -110,25 +111,21 @@ PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks) {
 
 SoundError runPlayback(SoundDevice& device, Song& song, Console& console, int32_t extraVoices,
                        const PlaybackHooks& hooks, PlaybackEnd* end) {
-    if (SoundError result = device.prepareSong(song, extraVoices); result != SND_OK) {
+    SongSession session(device, song, extraVoices);
+    if (SoundError result = session.result(); result != SND_OK) {
         if (hooks.prepareFailed)
             hooks.prepareFailed(result, song, extraVoices);
         else
             printError(result);
         return result;
     }
-    if (!hooks.prepared()) {
-        device.freeSong(song);
-        return SND_OK;
-    }
+    if (!hooks.prepared()) return SND_OK;
     std::fputs("Use +/- to control master volume\n\n", stdout);
     std::fflush(stdout); // the status line bypasses stdout and must come after the hint
-    device.startSong(song);
+    session.start();
     hooks.started();
     PlaybackEnd ended = keyLoop(song, console, hooks);
     if (end != nullptr) *end = ended;
-    device.stopSong(song);
-    device.freeSong(song);
     return SND_OK;
 }
 

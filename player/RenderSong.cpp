@@ -8,8 +8,10 @@
 #include "audio/WavStream.h"
 #include "platform/StopSignals.h"
 #include "player/ErrorReport.h"
+#include "player/ExitStatus.h"
 #include "player/LevelPass.h"
 #include "player/PrepareFailure.h"
+#include "player/SongSession.h"
 #include "sequencer/RowTrace.h"
 
 #include <algorithm>
@@ -63,9 +65,10 @@ int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOp
     }
 
     machine.prefaultCardMemory();
-    if (SoundError result = device.prepareSong(song, options.extraVoices); result != SND_OK) {
+    SongSession session(device, song, options.extraVoices);
+    if (SoundError result = session.result(); result != SND_OK) {
         explainPrepareFailure(result, song, options.extraVoices);
-        return 1;
+        return EXIT_FAILED;
     }
     machine.releaseZeroCardPages();
     // The card's rate follows the voice count that prepareSong just set.
@@ -82,12 +85,11 @@ int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOp
     if (!sink->ok() || (resampler && !resampler->ok())) {
         std::fprintf(stderr, "gf1play: %s: %s\n", options.outPath.c_str(),
                      sink->ok() ? resampler->error().c_str() : sink->error().c_str());
-        device.freeSong(song);
-        return 1;
+        return EXIT_FAILED;
     }
 
     std::vector<int16_t> block(BLOCK_FRAMES * 2), converted;
-    device.startSong(song);
+    session.start();
     int shownPercent = -1;
     OutputLevel level;
     bool written = true;
@@ -109,8 +111,7 @@ int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOp
             showProgress(done, total, cardRateHz);
         }
     }
-    device.stopSong(song);
-    device.freeSong(song);
+    session.end();
     const int signal = stopSignal();
     if (written && resampler && signal == 0) {
         converted.clear();
@@ -121,7 +122,7 @@ int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOp
     if (options.progress) std::fputc('\n', stderr);
     if (!written || !sink->ok()) {
         std::fprintf(stderr, "gf1play: %s: %s\n", options.outPath.c_str(), sink->error().c_str());
-        return 1;
+        return EXIT_FAILED;
     }
     level.print(stderr);
     if (options.level != nullptr) *options.level = level;
@@ -130,7 +131,7 @@ int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOp
                      "gf1play: %s: stopped by %s after %.1f s; the file holds what was "
                      "rendered\n",
                      options.outPath.c_str(), signalName(signal), double(done) / cardRateHz);
-        return 128 + signal;
+        return exitStatusFor(signal);
     }
     return 0;
 }

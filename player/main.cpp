@@ -1,6 +1,7 @@
 // The command-line entry: gf1play FILE... plays modules; options inspect or render them.
 #include "player/CommandLine.h"
 #include "player/ErrorReport.h"
+#include "player/ExitStatus.h"
 #include "player/LoadReport.h"
 #include "player/PlayFiles.h"
 #include "player/RowListing.h"
@@ -13,15 +14,13 @@
 
 namespace {
 
-constexpr int EXIT_FAILURE_REPORTED = 1;
-
 int inspect(const gf1::Options& options) {
     int status = 0;
     bool first = true;
     for (const std::string& file : options.files) {
         gf1::LoadedSong loaded = gf1::loadSong(file);
         if (!loaded.song) {
-            status = EXIT_FAILURE_REPORTED;
+            status = gf1::EXIT_FAILED;
             continue;
         }
         if (!first) std::fputc('\n', stdout);
@@ -74,6 +73,6 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         // The library itself never throws; this is the standard library's own containers.
         gf1::printError(gf1::SND_ERR_NO_MEMORY);
-        return EXIT_FAILURE_REPORTED;
+        return gf1::EXIT_FAILED;
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/dos/DosHeap.h"
 #include "platform/dos/DosPlatform.h"
 #include "player/ErrorReport.h"
+#include "player/ExitStatus.h"
 #include "player/PlaybackControl.h"
 #include "song/DsmSong.h"
 #include "song/ModSong.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr int EXIT_FAILURE_REPORTED = 1;
-constexpr int EXIT_USAGE = 2;
 constexpr uint32_t TICKS_PER_DAY = 0x1800B0; // the BIOS counter's wrap at midnight
 
 // The DOS program plays MOD and DSM songs, chosen by the name's last three characters (ASCII
@@ -113,16 +112,16 @@ int run(const Options& options) {
     openDevice = new (std::nothrow) gf1::GusDevice(platform);
     if (openDevice == nullptr) {
         gf1::printError(gf1::SND_ERR_NO_MEMORY);
-        return EXIT_FAILURE_REPORTED;
+        return gf1::EXIT_FAILED;
     }
     openDevice->restartTimerOnTempoChange = options.timerRestart;
     gf1::Song* song = createModOrDsm(options.file);
     if (song == nullptr) {
         // Standard output stays silent for a name of no known kind, as on the hosted program.
         std::fprintf(stderr, "gf1play: %s: the name does not end in mod or dsm\n", options.file);
-        return EXIT_FAILURE_REPORTED;
+        return gf1::EXIT_FAILED;
     }
-    int status = EXIT_FAILURE_REPORTED;
+    int status = gf1::EXIT_FAILED;
     if (gf1::SoundError result = song->load(); result != gf1::SND_OK) {
         gf1::printError(result);
     } else {
@@ -169,7 +168,7 @@ extern "C" int dosMain() {
                     "The card is found through ULTRASND (e.g. SET ULTRASND=240,3,3,5,5).\n"
                     "--no-timer-restart: a tempo change waits one tick, for DOSBox's card, which\n"
                     "plays a song at the wrong speed once its timer is restarted.\n");
-        gf1::dos::finish(EXIT_USAGE);
+        gf1::dos::finish(gf1::EXIT_USAGE);
     }
     if (options.memory && options.file[0] == 0) {
         printMemory();
