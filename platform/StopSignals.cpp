@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 
 namespace gf1 {
 
@@ -30,6 +31,21 @@ bool stopRequested() {
 
 int stopSignal() {
     return requested.load(std::memory_order_relaxed);
+}
+
+void endByStopSignal() {
+    const int signal = stopSignal();
+    if (signal == 0) return;
+    std::fflush(nullptr);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
 }
 
 } // namespace gf1

@@ -7,5 +7,9 @@ namespace gf1 {
 void installStopSignals();
 bool stopRequested();
 int stopSignal(); // the signal that asked, 0 if none
+// Once everything is put back: ends the process by the signal that asked, as its default action
+// would have, so that the parent sees the signal itself (a shell loop then stops at the first
+// Ctrl-C) rather than an exit status. Returns only when none asked.
+void endByStopSignal();
 
 } // namespace gf1

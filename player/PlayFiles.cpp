@@ -132,10 +132,10 @@ int playFiles(const PlayRequest& request, const SongLoader& load) {
     size_t at = 0;
     while (at < request.files.size()) {
         FileRun run = runFile(request, request.files[at], load, traceStarted);
-        if (run.status > EXIT_FAILED) return run.status; // a render stopped by a signal
         if (run.status != 0) anyFailed = true;
+        if (stopSignal() != 0) return exitStatusFor(stopSignal());
         // Quit: Esc, q or a signal, or live play that could not go on (its output failed).
-        if (stopRequested() || run.end == PlaybackEnd::Quit) break;
+        if (run.end == PlaybackEnd::Quit) break;
         if (run.end == PlaybackEnd::Previous)
             at = at > 0 ? at - 1 : 0;
         else

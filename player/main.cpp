@@ -1,4 +1,5 @@
 // The command-line entry: gf1play FILE... plays modules; options inspect or render them.
+#include "platform/StopSignals.h"
 #include "player/CommandLine.h"
 #include "player/ErrorReport.h"
 #include "player/ExitStatus.h"
@@ -69,7 +70,9 @@ int main(int argc, char** argv) {
         }
         const gf1::Options& options = command.options;
         if (options.info || options.rows) return inspect(options);
-        return play(options);
+        const int status = play(options);
+        gf1::endByStopSignal();
+        return status;
     } catch (const std::bad_alloc&) {
         // The library itself never throws; this is the standard library's own containers.
         gf1::printError(gf1::SND_ERR_NO_MEMORY);

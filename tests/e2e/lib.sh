@@ -56,12 +56,14 @@ fixtures() { # writes the code-built modules into $work
 # --- a program in a real terminal --------------------------------------------------------
 # pane_start NAME CMD...: runs CMD in its own tmux session of 100x20. The pane's raw output
 # is kept in $work/NAME.log. Afterwards the pane prints "EXIT:status AT:ms" and "TTY:same" or
-# "TTY:changed", comparing the terminal's modes before and after, then waits.
+# "TTY:changed", comparing the terminal's modes before and after, then waits. (Its own shell
+# traps SIGINT, so that it lives on to report a program that Ctrl-C ended by the signal.)
 pane_start() {
     local name=$1
     shift
     local script="$work/$name.sh"
     {
+        echo "trap : INT"
         echo "while [ ! -e '$work/$name.go' ]; do sleep 0.02; done"
         echo "before=\$(stty -g)"
         printf '%q ' "$@"
@@ -112,8 +114,8 @@ expect_no_sanitizer_report() { # NAME: nothing in the pane's output from ASan, L
         fail "$1: a sanitizer reported a fault (see $work/$1.log)"
 }
 
-# expect_signal_end NAME SIG WHAT: the program in pane NAME ended after SIG with status 0 (the
-# signal ended the loop like Esc) or 128+N (it came before the handlers), the terminal restored.
+# expect_signal_end NAME SIG WHAT: the program in pane NAME ended by SIG (status 128+N), the
+# terminal restored.
 expect_signal_end() {
     local name=$1 sig=$2 what=$3 status
     wait_for 10 pane_ended "$name" || {
@@ -121,7 +123,7 @@ expect_signal_end() {
         fail "$what did not end the program"
     }
     status=$(pane_exit "$name")
-    [ "$status" = 0 ] || [ "$status" = $((128 + $(kill -l "$sig"))) ] || {
+    [ "$status" = $((128 + $(kill -l "$sig"))) ] || {
         pane_screen "$name" >&2
         fail "$what: exit status $status"
     }

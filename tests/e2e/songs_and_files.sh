@@ -27,7 +27,7 @@ kill -0 "$pid" 2>/dev/null || fail "--loop: the program ended at the song's end"
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
-[ "$status" = 0 ] || fail "--loop: exit status $status after SIGTERM"
+[ "$status" = 143 ] || fail "--loop: exit status $status after SIGTERM"
 
 # Three files, the middle one missing: the others play, its error is printed, status 1.
 status=0
