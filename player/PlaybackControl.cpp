@@ -1,5 +1,6 @@
 // The key loop: master volume with + and -, song position with the arrow keys, Esc or q to quit,
-// Space to pause, n and p for the next and previous file, h or ? for the keys.
+// [ and ] to move 10 s, Space to pause, n and p for the next and previous file, h or ? for the
+// keys.
 #include "player/PlaybackControl.h"
 
 #include "player/ErrorReport.h"
@@ -7,6 +8,7 @@
 #include "sequencer/Player.h"
 
 #include <cstdio>
+#include <string>
 
 namespace gf1 {
 
@@ -23,28 +25,59 @@ constexpr int KEY_H = 104;
 constexpr int KEY_N = 110;
 constexpr int KEY_P = 112;
 constexpr int KEY_Q = 113;
+constexpr int KEY_BACK = 91;    // [
+constexpr int KEY_FORWARD = 93; // ]
+constexpr int SEEK_SECONDS = 10;
 constexpr int NO_KEY = -1;
 
-void showStatus(Console& console, int volume) {
+std::string statusText(int volume, int position) {
     char line[64];
-    std::snprintf(line, sizeof line, "MVOL: %03d SP: %03d/%03d\r", volume, int(player.position),
+    std::snprintf(line, sizeof line, "MVOL: %03d SP: %03d/%03d", volume, position,
                   int(player.songLength));
-    console.write(line);
+    return line;
 }
 
-PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks) {
+void printHint(const PlaybackHooks& hooks) {
+    if (hooks.hintShown != nullptr) {
+        if (*hooks.hintShown) return;
+        *hooks.hintShown = true;
+    }
+    std::fputs("Use +/- to control master volume\n\n", stdout);
+    std::fflush(stdout); // the status line bypasses stdout and must come after the hint
+}
+
+PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks, bool hintDue) {
     int volume = song.getMasterVolume();
+    int appliedVolume = volume;
     int lastKey = NO_KEY;
     int shownVolume = 255, shownPosition = 255;
+    StatusLines lines(console);
+    unsigned redraws = console.redraws();
     bool running = true;
     bool paused = false;
     PlaybackEnd end = PlaybackEnd::Quit;
     while (running) {
-        int position = player.position;
-        if (volume != shownVolume || position != shownPosition) {
-            showStatus(console, volume);
-            shownVolume = volume;
-            shownPosition = position;
+        // In the background nothing is shown; in front again, everything is shown afresh.
+        if (console.inFront()) {
+            if (hintDue) {
+                printHint(hooks);
+                hintDue = false;
+            }
+            int position = player.position;
+            const DetailText detail = hooks.detail ? hooks.detail() : DetailText{};
+            if (console.redraws() != redraws) {
+                redraws = console.redraws();
+                lines.redraw(statusText(volume, position), detail);
+                shownVolume = volume;
+                shownPosition = position;
+            } else {
+                if (volume != shownVolume || position != shownPosition) {
+                    lines.showStatus(statusText(volume, position));
+                    shownVolume = volume;
+                    shownPosition = position;
+                }
+                if (hooks.detail && !(detail == lines.shownDetail())) lines.showDetail(detail);
+            }
         }
         bool keyRead = console.keyWaiting();
         if (keyRead) {
@@ -60,13 +93,19 @@ PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks) {
                 if (at > 0) {
                     player.row = 0;
                     player.position = at - 1;
+                    hooks.jumped(at - 1);
                 }
                 break;
             }
-            case KEY_RIGHT:
+            case KEY_RIGHT: {
+                const int32_t at = player.position + 1;
                 player.row = 0;
-                player.position = player.position + 1;
+                player.position = at;
+                hooks.jumped(at);
                 break;
+            }
+            case KEY_BACK: hooks.seek(-SEEK_SECONDS); break;
+            case KEY_FORWARD: hooks.seek(SEEK_SECONDS); break;
             case KEY_SPACE:
                 paused = !paused;
                 hooks.pause(paused);
@@ -81,11 +120,17 @@ PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks) {
                 break;
             case KEY_H:
             case KEY_QUESTION:
-                console.write("\n");
-                console.write(KEY_HELP);
-                // A blank line above the status line again, where the song's line goes.
+                if (console.columns() > 0) {
+                    console.write("\r\033[J"); // over the status lines, which follow it again
+                    lines.showWrapped(KEY_HELP);
+                } else {
+                    console.write("\n");
+                    console.write(KEY_HELP);
+                }
+                // A blank line above the status line again, as below the hint.
                 console.write("\n\n");
                 shownVolume = -1;
+                lines.forgetDetail();
                 break;
             default: break;
             }
@@ -95,6 +140,8 @@ PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks) {
         if (lastKey == KEY_PLUS || lastKey == KEY_MINUS) {
             volume = volume < 0 ? 0 : volume > 255 ? 255 : volume;
             song.setMasterVolume(volume);
+            if (volume != appliedVolume) hooks.volumeChanged(volume);
+            appliedVolume = volume;
         }
         if (running && !hooks.keepRunning()) running = false;
         if (running && !paused && hooks.songEnded()) {
@@ -120,11 +167,12 @@ SoundError runPlayback(SoundDevice& device, Song& song, Console& console, int32_
         return result;
     }
     if (!hooks.prepared()) return SND_OK;
-    std::fputs("Use +/- to control master volume\n\n", stdout);
-    std::fflush(stdout); // the status line bypasses stdout and must come after the hint
+    // Started in the background, the program leaves the terminal alone: the hint waits too.
+    const bool inFront = console.inFront();
+    if (inFront) printHint(hooks);
     session.start();
     hooks.started();
-    PlaybackEnd ended = keyLoop(song, console, hooks);
+    PlaybackEnd ended = keyLoop(song, console, hooks, !inFront);
     if (end != nullptr) *end = ended;
     return SND_OK;
 }
