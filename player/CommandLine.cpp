@@ -142,7 +142,7 @@ constexpr Reach reaches[] = {
     {"--rate", RENDER},
     {"--seconds", RENDER | LIVE},
     {"--volume", RENDER | LIVE},
-    {"--loop", LIVE},
+    {"--loop", RENDER | LIVE},
     {"--voices", RENDER | LIVE},
     {"--extra-voices", RENDER | LIVE},
     {"--card-memory", RENDER | LIVE},
@@ -233,8 +233,8 @@ void describe(CLI::App& app, Options& options, RawValues& raw) {
         ->option_text("OUT.wav|OUT.flac|DIR|-");
     app.add_flag("--flac", options.flac, "with --render DIR: write FLAC files instead of WAV");
     app.add_option("--seconds", raw.seconds,
-                   "play or render N seconds of song (default: to the song's end; a render at "
-                   "most 30 minutes)")
+                   "play or render at most N seconds (a song ends at its end before that unless "
+                   "--loop; default: to the song's end, a render at most 30 minutes)")
         ->option_text("N");
     app.add_option("--rate", raw.rate,
                    "with --render: convert to HZ (8000..192000; default: the card's own rate)")
@@ -243,7 +243,8 @@ void describe(CLI::App& app, Options& options, RawValues& raw) {
                    "start at master volume N (0..255) instead of the loudest that does not clip")
         ->option_text("N");
     app.add_flag("--loop", options.loop,
-                 "live: play on past the song's end (not past --seconds), until Esc or q");
+                 "play on past the song's end, to --seconds: live until Esc or q, a render for at "
+                 "most 30 minutes");
     app.add_option("--voices", raw.voices,
                    "the card's active voices, 14..32, as a GUS owner sets them; the card's rate "
                    "follows (44.1 kHz at 14, about 19.3 kHz at 32). Default: the song's channels "

@@ -44,6 +44,7 @@ int play(const gf1::Options& options) {
     request.tracePorts = options.tracePorts;
     request.render = options.render;
     request.render.volume = options.volume;
+    request.render.loop = options.loop;
     request.flac = options.flac;
     request.live.extraVoices = options.render.extraVoices;
     request.live.volume = options.volume;

@@ -6,11 +6,11 @@ fixtures
 
 for sig in INT TERM; do
     out="$work/$sig.wav"
-    # Two hours of song: the signal comes long before the end. No level pass, which would play
-    # the two hours first. SIGTERM's render goes through the rate conversion.
+    # Two hours of the song looped: the signal comes long before the end. SIGTERM's render goes
+    # through the rate conversion.
     extra=()
     [ "$sig" = TERM ] && extra=(--rate 8000)
-    "$GF1PLAY" "$work/steady.mod" --seconds 7200 --volume 255 "${extra[@]}" --render "$out" 2>"$work/$sig.err" &
+    "$GF1PLAY" "$work/steady.mod" --loop --seconds 7200 --volume 255 "${extra[@]}" --render "$out" 2>"$work/$sig.err" &
     pid=$!
     at_exit "kill_ours $pid"
     wait_for 30 test -s "$out" || fail "SIG$sig: the render never started writing"
