@@ -8,7 +8,7 @@
 #include "platform/hosted/HostedPlatform.h"
 #include "player/LevelPass.h"
 #include "player/RenderSong.h"
-#include "player/SongKind.h"
+#include "song/SongFormat.h"
 
 #include <unistd.h>
 
@@ -37,7 +37,7 @@ struct Rendered {
 
 // A fresh load for each render: an upload rewrites the samples' loops as card addresses.
 Rendered render(const std::string& file, int volume, int rateHz, const std::string& out) {
-    std::unique_ptr<gf1::Song> song = gf1::createSong(file, gf1::songKindOf(file));
+    std::unique_ptr<gf1::Song> song = gf1::createSong(file);
     if (!song || song->load() != gf1::SND_OK) return {};
     gf1::Machine machine(gf1::CardConfig{}, gf1::MachineThreads::One);
     gf1::HostedPlatform hosted(machine);
@@ -65,8 +65,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     for (const std::string& folder : folders)
         for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.is_regular_file() &&
-                gf1::songKindOf(entry.path().string()) != gf1::SongKind::None)
+            if (entry.is_regular_file() && gf1::formatOf(entry.path().string()) != nullptr)
                 files.push_back(entry.path().string());
     std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
         return fs::path(a).filename() < fs::path(b).filename();

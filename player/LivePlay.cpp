@@ -5,12 +5,13 @@
 
 #include "audio/LiveOutput.h"
 #include "platform/StopSignals.h"
+#include "player/ClockText.h"
 #include "player/LevelPass.h"
 #include "player/PrepareFailure.h"
 #include "player/ShownName.h"
 #include "player/SongClock.h"
-#include "player/SongTitle.h"
 #include "sequencer/Player.h"
+#include "song/PrintableText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,10 +30,10 @@ namespace {
 constexpr uint64_t NO_END = UINT64_MAX;
 
 // "3/30  name: title", the head of the line below the status.
-std::string songHead(const std::string& fileName, const std::string& listPlace) {
+std::string songHead(const std::string& fileName, const Song& song, const std::string& listPlace) {
     std::string head = listPlace.empty() ? "" : listPlace + "  ";
     head += shownName(std::filesystem::path(fileName).filename().string());
-    if (std::string title = songTitle(fileName); !title.empty()) head += ": " + title;
+    if (std::string title = printableText(song.title()); !title.empty()) head += ": " + title;
     return head;
 }
 
@@ -72,7 +73,7 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
     uint64_t limitFrame = NO_END;
     unsigned resumesSeen = TerminalConsole::resumes();
     const bool detailShown = ::isatty(1) == 1 && console.writesToTerminal();
-    const std::string head = songHead(fileName, options.listPlace);
+    const std::string head = songHead(fileName, song, options.listPlace);
 
     auto elapsed = [&] { return base + double(machine.frame() - baseFrame) / rateHz; };
     // The end of play follows the song time wherever a key moved it.

@@ -7,6 +7,9 @@
 
 namespace gf1 {
 
+// A channel's volume, and a song's global volume: 0..MAX_VOLUME.
+inline constexpr int32_t MAX_VOLUME = 64;
+
 // One of the Player's 32 channels: the operations read the Player's bound song, so they run
 // only between Player::play and Player::release, from the tick (or with the tick kept out).
 struct Channel {

@@ -20,8 +20,8 @@
 // tick, and folds them into outVolume (volume x envelope x fadeout x global volume), pan
 // (envelope around the channel's pan, then >> 4 to the card's 16 positions) and outFrequency
 // (linear or Amiga period to Hz); ping-pong loops use SAMPLE_BIDIRECTIONAL, 16-bit data
-// SAMPLE_16BIT. Its startSong binds the XmSong (patterns of 1..256 rows, 256 orders, the
-// instruments); its per-channel state lives beside the Channels, in xm::state.
+// SAMPLE_16BIT. Its startSong binds the XmSong (patterns of 1..256 rows, the instruments); its
+// per-channel state lives beside the Channels, in xm::state.
 #pragma once
 
 #include "sequencer/Channel.h"
@@ -42,7 +42,8 @@ struct FormatRules {
     void (*startSong)(Player& player, const Song& song);
 };
 
-// The rules for a song's effectSet; none for MOD, DSM and Soundtracker songs.
+// The rules for a song's effectSet (sequencer/FormatRules.cpp keeps one row per format that
+// brings its own); none for MOD, DSM and Soundtracker songs.
 const FormatRules* rulesFor(int32_t effectSet);
 
 // The S3M rules (sequencer/s3m/).

@@ -6,7 +6,6 @@
 #include "song/PatternCell.h"
 #include "song/Sample.h"
 #include "song/Song.h"
-#include "song/XmRecords.h"
 
 #include <cstdint>
 
@@ -47,8 +46,8 @@ struct Player {
     int32_t channelCount;
     Relaxed<int32_t> songLength; // shown by the foreground's status line
     int32_t sampleCount;
-    Relaxed<int32_t> masterVolume; // written by Song::setMasterVolume from the foreground
-    uint8_t orders[XM_MAX_ORDERS]; // MOD, DSM and S3M use the first MAX_ORDERS
+    Relaxed<int32_t> masterVolume;   // written by Song::setMasterVolume from the foreground
+    uint8_t orders[MAX_SONG_ORDERS]; // the song's, as Song::orders
     Channel channels[MAX_CHANNELS];
     uint8_t** patterns;
     Sample* samples;

@@ -4,6 +4,7 @@
 #include "sequencer/PlayState.h"
 #include "sequencer/Player.h"
 #include "sequencer/TickLength.h"
+#include "song/XmRecords.h"
 
 #include <bitset>
 
@@ -11,8 +12,8 @@ namespace gf1 {
 
 SongEnd traceRows(Song& song, int64_t maxTicks, const RowSink& onRow) {
     PlayState restore(song);
-    // Room for XM's 256 orders of up to 256 rows.
-    std::bitset<XM_MAX_ORDERS * XM_MAX_ROWS> seen;
+    // Room for the song model's orders of up to XM's 256 rows.
+    std::bitset<MAX_SONG_ORDERS * XM_MAX_ROWS> seen;
     SongEnd end{0, 0.0, SongEndReason::Limit};
 
     Player::play(song);

@@ -35,17 +35,7 @@ void Sample::clear() {
 }
 
 void Sample::copyFrom(const Sample& other) {
-    cardAddress = other.cardAddress;
-    loopStart = other.loopStart;
-    loopLength = other.loopLength;
-    length = other.length;
-    period = other.period;
-    finetuneBase = other.finetuneBase;
-    volume = other.volume;
-    flags = other.flags;
-    tag = other.tag;
-    std::memcpy(name, other.name, sizeof name);
-    c4Speed = other.c4Speed;
+    static_cast<SampleFields&>(*this) = other;
     data = nullptr;
     if (length == 0 || other.data == nullptr) return;
     data = new (std::nothrow) uint8_t[length];

@@ -1,5 +1,6 @@
 // Scream Tracker 3's notes and commands A..Z on a channel, from its technical notes and manual.
 #include "sequencer/Player.h"
+#include "sequencer/effects/RetriggerVolume.h"
 #include "sequencer/effects/Waveforms.h"
 #include "sequencer/s3m/S3mPlayback.h"
 #include "song/Song.h"
@@ -10,7 +11,6 @@ namespace gf1::s3m {
 
 namespace {
 
-constexpr int MAX_VOLUME = 64;
 // Octave 0 periods of the twelve semitones.
 constexpr int32_t semitonePeriods[12] = {1712, 1616, 1524, 1440, 1356, 1280,
                                          1208, 1140, 1076, 1016, 960,  907};
@@ -146,27 +146,6 @@ int32_t vibratoOffset(Channel& channel, int shift) {
     const int32_t delta = (amplitude * channel.vibratoDepth) >> shift;
     channel.vibratoPos = int8_t(uint8_t(position + channel.vibratoSpeed));
     return position >= 0 ? delta : -delta;
-}
-
-// Q's volume change by x.
-int retriggerVolume(int volume, int x) {
-    switch (x) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5: return volume - (1 << (x - 1));
-    case 6: return volume * 2 / 3;
-    case 7: return volume / 2;
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13: return volume + (1 << (x - 9));
-    case 14: return volume * 3 / 2;
-    case 15: return volume * 2;
-    default: return volume;
-    }
 }
 
 void runRowSubcommand(Channel& channel) {
@@ -340,7 +319,7 @@ void tickChannel(Channel& channel) {
         if (later && ++channel.retrigCount >= interval) {
             channel.retrigCount = 0;
             channel.trigger = 1;
-            setVolume(channel, retriggerVolume(channel.volume, channel.paramX));
+            setVolume(channel, effects::retriggerVolume(channel.volume, channel.paramX));
         }
         volume = channel.volume;
         break;

@@ -60,9 +60,4 @@ void readRow(Player& p) {
 
 const FormatRules s3mRules = {s3m::readRow, s3m::tickChannel, nullptr, true, nullptr};
 
-const FormatRules* rulesFor(int32_t effectSet) {
-    if (effectSet == EFFECT_SET_XM) return &xmRules;
-    return effectSet == EFFECT_SET_S3M ? &s3mRules : nullptr;
-}
-
 } // namespace gf1

@@ -1,5 +1,6 @@
 // FastTracker 2's notes, instruments, volume column and effects 0..F, G..X on a channel.
 #include "sequencer/Player.h"
+#include "sequencer/effects/RetriggerVolume.h"
 #include "sequencer/effects/Waveforms.h"
 #include "sequencer/xm/XmPlayback.h"
 #include "song/XmSong.h"
@@ -149,27 +150,6 @@ void tremolo(Channel& channel, XmChannel& x) {
 void rememberVibrato(Channel& channel, uint8_t param) {
     if ((param >> 4) != 0) channel.vibratoSpeed = param >> 4;
     if ((param & 0x0F) != 0) channel.vibratoDepth = param & 0x0F;
-}
-
-// Rxy's volume change by x.
-int retrigVolume(int volume, int x) {
-    switch (x) {
-    case 1: return volume - 1;
-    case 2: return volume - 2;
-    case 3: return volume - 4;
-    case 4: return volume - 8;
-    case 5: return volume - 16;
-    case 6: return volume * 2 / 3;
-    case 7: return volume / 2;
-    case 9: return volume + 1;
-    case 0xA: return volume + 2;
-    case 0xB: return volume + 4;
-    case 0xC: return volume + 8;
-    case 0xD: return volume + 16;
-    case 0xE: return volume * 3 / 2;
-    case 0xF: return volume * 2;
-    default: return volume;
-    }
 }
 
 void retrigger(Channel& channel) {
@@ -373,7 +353,7 @@ void tickEffect(Channel& channel, int32_t tick) {
     if (channel.effect == R && (x.retrig & 0x0F) != 0) {
         if (++channel.retrigCount >= (x.retrig & 0x0F)) {
             channel.retrigCount = 0;
-            setVolume(channel, retrigVolume(channel.volume, x.retrig >> 4));
+            setVolume(channel, effects::retriggerVolume(channel.volume, x.retrig >> 4));
             retrigger(channel);
         }
     }
