@@ -7,12 +7,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <unistd.h>
 
 namespace gf1 {
 
@@ -273,6 +275,24 @@ void describe(CLI::App& app, Options& options, RawValues& raw) {
         ->option_text("FILE");
 }
 
+// The first option that takes a value and is given twice: the parser would only say that it
+// received two. Flags may repeat; they mean the same once or twice.
+std::optional<std::string> repeatedOption(CLI::App& app, int argc, const char* const* argv) {
+    std::vector<std::string> seen;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") break; // only files from here
+        if (arg.rfind("--", 0) != 0) continue;
+        const std::string name = arg.substr(0, arg.find('='));
+        const CLI::Option* option = app.get_option_no_throw(name);
+        if (option == nullptr || option->get_items_expected_max() == 0) continue; // a flag
+        if (std::find(seen.begin(), seen.end(), name) != seen.end())
+            return name + " is given twice; give it once";
+        seen.push_back(name);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string helpText() {
@@ -295,6 +315,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     CLI::App app{description(), "gf1play"};
     RawValues raw;
     describe(app, result.options, raw);
+    if (std::optional<std::string> repeated = repeatedOption(app, argc, argv)) {
+        result.action = CommandLine::Action::Usage;
+        result.text = usageError(*repeated);
+        return result;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -331,6 +356,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         !std::filesystem::is_directory(out)) {
         result.text =
             usageError("--render " + out + " takes one module; name a folder to render several");
+        return result;
+    }
+    // A WAV's bytes would land on the screen (and its escape bytes reach the terminal).
+    if (out == RENDER_TO_STDOUT && ::isatty(1) == 1) {
+        result.text = usageError("--render - writes a WAV to standard output, which is a "
+                                 "terminal; send it to a file or a pipe (--render - | ...)");
         return result;
     }
     result.action = CommandLine::Action::Run;

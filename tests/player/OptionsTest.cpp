@@ -63,6 +63,9 @@ TEST(Options, ValuesAreCheckedWithSentences) {
          "--card-port must be 210, 220, 230, 240, 250 or 260 (hexadecimal, 0x optional)"},
         {{"--card-port", "0x", "x.mod"},
          "--card-port must be 210, 220, 230, 240, 250 or 260 (hexadecimal, 0x optional)"},
+        {{"--volume", "3", "x.mod", "--volume=4"}, "--volume is given twice; give it once"},
+        {{"--render", "a.wav", "--seconds", "1", "--render", "b.wav", "x.mod"},
+         "--render is given twice; give it once"},
     };
     for (const Case& c : cases) {
         CommandLine command = parse(c.args);
