@@ -42,8 +42,8 @@ void showProgress(uint64_t done, uint64_t total, double rateHz) {
 
 std::unique_ptr<AudioSink> openSink(const std::string& path, uint32_t rateHz, uint64_t frames) {
     if (path == RENDER_TO_STDOUT) return std::make_unique<WavStream>(1, rateHz, frames);
-    // libsndfile is loaded for FLAC, and for the RF64 of a render past what a WAV counts.
-    if (audioFileType(path) == AudioFileType::Wav && !FileSink::needsRf64(frames))
+    // libsndfile is loaded for FLAC only.
+    if (audioFileType(path) == AudioFileType::Wav)
         return std::make_unique<WavFile>(path, rateHz, frames);
     return std::make_unique<FileSink>(path, rateHz, frames);
 }

@@ -8,6 +8,7 @@
 #include "player/RowListing.h"
 #include "player/SongInfo.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -57,6 +58,9 @@ int play(const gf1::Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A file grown past the process's size limit fails its write (EFBIG) and is reported as a
+    // full disk is, rather than the process being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         gf1::CommandLine command = gf1::parseCommandLine(argc, argv);
         switch (command.action) {

@@ -120,6 +120,13 @@ TEST(LevelPass, SearchSettlesOnAMeasuredFit) {
         EXPECT_EQ(search.volume(), c.choice) << c.name;
         EXPECT_LE(search.peak(), 32017) << c.name; // -0.2 dBFS
     }
+    // The headroom: a song that peaks at -0.2 dBFS at 255 plays there; one at -0.18 is turned
+    // down.
+    LevelSearch atTarget(32017), justOver(32100);
+    EXPECT_TRUE(atTarget.done());
+    EXPECT_EQ(atTarget.volume(), FULL_MASTER_VOLUME);
+    EXPECT_FALSE(justOver.done());
+    EXPECT_LT(justOver.volume(), FULL_MASTER_VOLUME);
 }
 
 TEST(LevelPass, LoudSongStartsBelowTheClampNearFullScale) {
