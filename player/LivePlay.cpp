@@ -6,6 +6,7 @@
 #include "audio/LiveOutput.h"
 #include "platform/StopSignals.h"
 #include "player/ClockText.h"
+#include "player/ExitStatus.h"
 #include "player/LevelPass.h"
 #include "player/PrepareFailure.h"
 #include "player/ShownName.h"
@@ -175,7 +176,17 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
             output.deviceRateHz() > 0 ? 1000 * 2 * output.bufferFrames() / output.deviceRateHz()
                                       : 0));
     }
-    output.close();
+    if (!output.close()) {
+        // A sound server that stands still holds the audio thread, which may still use the
+        // machine: the process leaves now, by the stop signal if one asked, without waiting
+        // for the server and without taking anything down under that thread.
+        console.write(detailShown ? "\n\n" : "\n");
+        console.restore();
+        std::fprintf(stderr, "gf1play: the sound output stopped answering; playback stopped.\n");
+        endByStopSignal();
+        std::fflush(nullptr);
+        ::_exit(EXIT_FAILED);
+    }
     result.volumeOffset = options.volumeOffset + volume - startVolume;
     if (played != SND_OK || outputFailed) {
         result.status = 1;
