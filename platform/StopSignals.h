@@ -1,5 +1,6 @@
 // SIGINT, SIGTERM and SIGHUP end playback the way Esc does: the handler only raises a flag that
 // the key loop reads, so the card is shut down and the terminal restored on the normal path.
+// One that was ignored when the program started is left ignored.
 #pragma once
 
 namespace gf1 {

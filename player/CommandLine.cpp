@@ -352,8 +352,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     // Each render would overwrite the one before.
     const std::string& out = result.options.render.outPath;
-    if (result.options.files.size() > 1 && !out.empty() && out != "-" &&
-        !std::filesystem::is_directory(out)) {
+    if (result.options.files.size() > 1 && !out.empty() && !std::filesystem::is_directory(out)) {
         result.text =
             usageError("--render " + out + " takes one module; name a folder to render several");
         return result;

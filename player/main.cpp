@@ -6,6 +6,7 @@
 #include "player/LoadReport.h"
 #include "player/PlayFiles.h"
 #include "player/RowListing.h"
+#include "player/ShownName.h"
 #include "player/SongInfo.h"
 
 #include <csignal>
@@ -27,9 +28,11 @@ int inspect(const gf1::Options& options) {
         }
         if (!first) std::fputc('\n', stdout);
         first = false;
-        if (options.info) gf1::printSongInfo(*loaded.song, file, stdout);
+        // The name as the terminal may show it: its control characters written out.
+        const std::string shown = gf1::shownName(file);
+        if (options.info) gf1::printSongInfo(*loaded.song, shown, stdout);
         if (options.rows) {
-            if (!options.info) std::fprintf(stdout, "file: %s\n", file.c_str());
+            if (!options.info) std::fprintf(stdout, "file: %s\n", shown.c_str());
             gf1::printRowListing(*loaded.song, options.ticks, stdout);
         }
     }

@@ -40,6 +40,16 @@ kill_ours() { [ "$(awk '{ print $4 }' "/proc/$1/stat" 2>/dev/null)" = "$$" ] && 
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
+# catches PID SIG: the process has a handler on SIG (from /proc/PID/status, SigCgt).
+catches() {
+    local mask
+    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 1
+    [ -n "$mask" ] && [ $((0x$mask >> ($(kill -l "$2") - 1) & 1)) = 1 ]
+}
+# in_background CMD... &: CMD with SIGINT at its default, as a job of an interactive shell has
+# it (a script's & starts it with SIGINT ignored). It takes the job's process, so $! is CMD's.
+in_background() { exec env --default-signal=INT "$@"; }
+
 wait_for() { # wait_for SECONDS CMD...: poll CMD every 20 ms until it succeeds or time is up
     local deadline=$(($(now_ms) + $1 * 1000))
     shift

@@ -36,6 +36,8 @@ TEST(Options, SeveralFilesInOrder) {
               "--render /nonexistent/out.wav takes one module; name a folder to render several");
     EXPECT_EQ(parse({"a.mod", "--render", "/nonexistent/out.wav"}).action,
               CommandLine::Action::Run);
+    EXPECT_EQ(usageMessage(parse({"a.mod", "b.mod", "--render", "-"})),
+              "--render - takes one module; name a folder to render several");
 }
 
 TEST(Options, ValuesAreCheckedWithSentences) {
