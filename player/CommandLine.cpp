@@ -29,19 +29,20 @@ constexpr const char* HELP_FOOTER = R"(Keys while playing:
   Esc, q          quit
   + / -           master volume up / down
   Left / Right    song position back / forward
+  [ / ]           10 s of song time back / forward
   Space           pause and resume
   n / p           next / previous file
   h, ?            show the keys
 
 Environment:
   ULTRASND        the card's settings as on DOS, port,DMA,DMA2,IRQ,IRQ2
-                  ("220,1,1,11,7"); when unset, it is set for the software card
+                  ("220,1,1,11,11"); when unset, the software card's own line
 
 Exit status:
   0               success
   1               a file could not be played or written (its message is printed)
   2               a usage error
-  130, 143        stopped by SIGINT or SIGTERM
+  130, 143        stopped by SIGINT or SIGTERM (the program ends by the signal)
 )";
 
 // Each option's value as typed, checked after parsing so that errors read as sentences.

@@ -144,6 +144,9 @@ TEST(LevelPass, LoudSongStartsBelowTheClampNearFullScale) {
     EXPECT_EQ(atDefault.clipped, 0u);
     EXPECT_GE(atDefault.peakDbfs(), -1.5);
     EXPECT_LE(atDefault.peakDbfs(), -0.2); // the headroom kept for what a conversion adds
+    // Master volume 0 is silence (on the card it is the quiet floor of the volume table).
+    EXPECT_EQ(rendered(*loaded.song, 0).peak, 0);
+    EXPECT_GT(rendered(*loaded.song, 1).peak, 0);
 }
 
 // A quiet song keeps master volume 255, and a render after the pass is the render without it:

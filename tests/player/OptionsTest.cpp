@@ -150,10 +150,10 @@ TEST(Options, HelpListsKeysEnvironmentAndExitCodesWithoutTypeTags) {
     ASSERT_EQ(help.action, CommandLine::Action::Help);
     EXPECT_EQ(help.status, 0);
     const std::string& text = help.text;
-    for (const char* wanted :
-         {"Esc, q", "+ / -", "Left / Right", "Space", "n / p", "h, ?", "ULTRASND", "130, 143",
-          "--volume N", "--loop", "--flac", "--render OUT.wav|OUT.flac|DIR|-", "--seconds N",
-          "--voices N", "--trace-ports FILE", "--card-port PORT", "--card-memory KB"})
+    for (const char* wanted : {"Esc, q", "+ / -", "Left / Right", "[ / ]", "Space", "n / p", "h, ?",
+                               "ULTRASND", "130, 143", "--volume N", "--loop", "--flac",
+                               "--render OUT.wav|OUT.flac|DIR|-", "--seconds N", "--voices N",
+                               "--trace-ports FILE", "--card-port PORT", "--card-memory KB"})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
     for (const char* tag : {"INT:", "TEXT", "FLOAT", ":{", "NUMBER", "[INT]"})
         EXPECT_EQ(text.find(tag), std::string::npos) << tag;
