@@ -11,6 +11,7 @@
 #include "player/PrepareFailure.h"
 #include "player/ShownName.h"
 #include "player/SongClock.h"
+#include "player/StatusLines.h"
 #include "sequencer/Player.h"
 #include "song/PrintableText.h"
 
@@ -134,14 +135,17 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
         }
         return !lost && !stopRequested();
     };
+    std::function<DetailText()> detail;
     if (detailShown) {
-        hooks.detail = [&] {
+        detail = [&] {
             std::string tail = "  " + clockText(elapsed()) + " / ";
             tail += toEnd ? clockText(songSeconds) : "--:--";
             if (paused.load()) tail += "  (paused)";
             return DetailText{head, tail};
         };
     }
+    StatusLines display(console, detail);
+    hooks.display = &display;
     hooks.jumped = [&](int32_t position) {
         if (auto at = clock.positionStart(position, player.songLength)) rebase(*at);
     };

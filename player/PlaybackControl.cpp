@@ -8,7 +8,6 @@
 #include "sequencer/Player.h"
 
 #include <cstdio>
-#include <string>
 
 namespace gf1 {
 
@@ -30,12 +29,28 @@ constexpr int KEY_FORWARD = 93; // ]
 constexpr int SEEK_SECONDS = 10;
 constexpr int NO_KEY = -1;
 
-std::string statusText(int volume, int position) {
-    char line[64];
-    std::snprintf(line, sizeof line, "MVOL: %03d SP: %03d/%03d", volume, position,
-                  int(player.songLength));
-    return line;
-}
+// The status line as it always was, where no display is given: written whole, ending in a
+// carriage return.
+class PlainStatus : public StatusDisplay {
+public:
+    explicit PlainStatus(Console& console) : console_(console) {}
+    void showStatus(const char* text) override {
+        char line[80];
+        std::snprintf(line, sizeof line, "%s\r", text);
+        console_.write(line);
+    }
+    void refresh() override {}
+    void redraw(const char* status) override { showStatus(status); }
+    void showKeys(const char* keys) override {
+        console_.write("\n");
+        console_.write(keys);
+        // A blank line above the status line again, as below the hint.
+        console_.write("\n\n");
+    }
+
+private:
+    Console& console_;
+};
 
 void printHint(const PlaybackHooks& hooks) {
     if (hooks.hintShown != nullptr) {
@@ -51,8 +66,15 @@ PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks, bo
     int appliedVolume = volume;
     int lastKey = NO_KEY;
     int shownVolume = 255, shownPosition = 255;
-    StatusLines lines(console);
+    PlainStatus plain(console);
+    StatusDisplay& display = hooks.display != nullptr ? *hooks.display : plain;
     unsigned redraws = console.redraws();
+    char status[64];
+    auto statusText = [&](int position) {
+        std::snprintf(status, sizeof status, "MVOL: %03d SP: %03d/%03d", volume, position,
+                      int(player.songLength));
+        return status;
+    };
     bool running = true;
     bool paused = false;
     PlaybackEnd end = PlaybackEnd::Quit;
@@ -64,19 +86,18 @@ PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks, bo
                 hintDue = false;
             }
             int position = player.position;
-            const DetailText detail = hooks.detail ? hooks.detail() : DetailText{};
             if (console.redraws() != redraws) {
                 redraws = console.redraws();
-                lines.redraw(statusText(volume, position), detail);
+                display.redraw(statusText(position));
                 shownVolume = volume;
                 shownPosition = position;
             } else {
                 if (volume != shownVolume || position != shownPosition) {
-                    lines.showStatus(statusText(volume, position));
+                    display.showStatus(statusText(position));
                     shownVolume = volume;
                     shownPosition = position;
                 }
-                if (hooks.detail && !(detail == lines.shownDetail())) lines.showDetail(detail);
+                display.refresh();
             }
         }
         bool keyRead = console.keyWaiting();
@@ -120,17 +141,8 @@ PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks, bo
                 break;
             case KEY_H:
             case KEY_QUESTION:
-                if (console.columns() > 0) {
-                    console.write("\r\033[J"); // over the status lines, which follow it again
-                    lines.showWrapped(KEY_HELP);
-                } else {
-                    console.write("\n");
-                    console.write(KEY_HELP);
-                }
-                // A blank line above the status line again, as below the hint.
-                console.write("\n\n");
+                display.showKeys(KEY_HELP);
                 shownVolume = -1;
-                lines.forgetDetail();
                 break;
             default: break;
             }

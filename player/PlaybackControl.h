@@ -3,7 +3,7 @@
 
 #include "device/SoundDevice.h"
 #include "platform/Console.h"
-#include "player/StatusLines.h"
+#include "player/StatusDisplay.h"
 #include "song/Song.h"
 
 #include <functional>
@@ -26,8 +26,8 @@ struct PlaybackHooks {
     std::function<bool()> songEnded = [] { return false; };
     // The device refused the song: prints why (by default the error table's message alone).
     std::function<void(SoundError result, const Song& song, int32_t extraVoices)> prepareFailed;
-    // The line below the status line, asked on every pass; none: no such line.
-    std::function<DetailText()> detail;
+    // Where the status goes; none: the status line alone, on the console as it is.
+    StatusDisplay* display = nullptr;
     // Left or Right moved the song position to `position` (at row 0).
     std::function<void(int32_t position)> jumped = [](int32_t) {};
     // [ and ]: move by this many seconds of song time.

@@ -36,11 +36,11 @@ int StatusLines::room() {
     return columns > 1 ? columns - 1 : columns > 0 ? 1 : 0;
 }
 
-void StatusLines::showStatus(const std::string& text) {
-    const int width = room();
-    const std::string shown = cut(text, width);
+void StatusLines::showStatus(const char* text) {
+    const std::string whole = text;
+    const std::string shown = cut(whole, room());
     // Cut, it may be shorter than what stood there before.
-    console_.write(shown.size() < text.size() ? shown + "\033[K\r" : shown + "\r");
+    console_.write(shown.size() < whole.size() ? shown + "\033[K\r" : shown + "\r");
 }
 
 void StatusLines::showDetail(const DetailText& detail) {
@@ -49,32 +49,39 @@ void StatusLines::showDetail(const DetailText& detail) {
     console_.write("\n\r" + fit(detail, room()) + "\033[K\033[A\r");
 }
 
-void StatusLines::redraw(const std::string& status, const DetailText& detail) {
-    console_.write("\r\033[J");
-    showStatus(status);
-    if (detailShown_ || !(detail == DetailText{})) showDetail(detail);
+void StatusLines::refresh() {
+    if (!detailOf_) return;
+    const DetailText now = detailOf_();
+    if (!detailShown_ || !(now == detail_)) showDetail(now);
 }
 
-void StatusLines::showWrapped(const std::string& text) {
+void StatusLines::redraw(const char* status) {
+    console_.write("\r\033[J");
+    showStatus(status);
+    if (detailOf_) showDetail(detailOf_());
+}
+
+void StatusLines::showKeys(const char* keys) {
     const int width = room();
-    if (width <= 0) {
-        console_.write(text);
-        return;
-    }
-    std::string out, line;
+    const std::string text = keys;
+    std::string out = width > 0 ? "\r\033[J" : "\n"; // over the status lines, drawn again below
+    std::string line;
     size_t at = 0;
     while (at < text.size()) {
-        size_t end = text.find(' ', at);
-        if (end == std::string::npos) end = text.size();
+        size_t end = at;
+        while (end < text.size() && text[end] != ' ')
+            ++end;
         const std::string word = text.substr(at, end - at);
-        if (!line.empty() && characters(line) + 1 + characters(word) > size_t(width)) {
+        if (width > 0 && !line.empty() && characters(line) + 1 + characters(word) > size_t(width)) {
             out += line + "\n";
             line.clear();
         }
         line += (line.empty() ? "" : " ") + cut(word, width);
         at = end + 1;
     }
-    console_.write(out + line);
+    // A blank line above the status line again, as below the hint.
+    console_.write(out + line + "\n\n");
+    detailShown_ = false;
 }
 
 } // namespace gf1

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "platform/Console.h"
+#include "player/StatusDisplay.h"
 
+#include <functional>
 #include <string>
 
 namespace gf1 {
@@ -16,25 +18,19 @@ struct DetailText {
     bool operator==(const DetailText&) const = default;
 };
 
-class StatusLines {
+class StatusLines : public StatusDisplay {
 public:
-    explicit StatusLines(Console& console) : console_(console) {}
+    // `detail` gives the line below the status, asked on every pass; none: no such line.
+    explicit StatusLines(Console& console, std::function<DetailText()> detail = {})
+        : console_(console), detailOf_(std::move(detail)) {}
 
-    // The status line, where the cursor rests at the start of it.
-    void showStatus(const std::string& text);
-    // The line below it; the cursor comes back to the start of the status line.
+    void showStatus(const char* text) override;
+    void refresh() override;
+    void redraw(const char* status) override;
+    void showKeys(const char* keys) override;
+
+    // The line below the status; the cursor comes back to the start of the status line.
     void showDetail(const DetailText& detail);
-    // Both lines over whatever the screen holds there now (after a resize, or back in front).
-    void redraw(const std::string& status, const DetailText& detail);
-    // Text of many words, broken into lines of the window's width.
-    void showWrapped(const std::string& text);
-
-    const DetailText& shownDetail() const { return detail_; }
-    // The line below was written over: the next showDetail draws it whatever it holds.
-    void forgetDetail() {
-        detail_ = {};
-        detailShown_ = false;
-    }
 
     // `text` cut to `width` characters (UTF-8 sequences count as one); all of it for width 0.
     static std::string cut(const std::string& text, int width);
@@ -46,6 +42,7 @@ private:
     int room();
 
     Console& console_;
+    std::function<DetailText()> detailOf_;
     DetailText detail_;
     bool detailShown_ = false;
 };

@@ -47,18 +47,23 @@ TEST(StatusLines, LinesStayOneShortOfTheWidthAndGoBackToTheirStart) {
     NarrowConsole wide(80), narrow(12);
     StatusLines(wide).showStatus("MVOL: 255 SP: 000/003");
     EXPECT_EQ(wide.writes, (std::vector<std::string>{"MVOL: 255 SP: 000/003\r"})); // as it was
-    StatusLines lines(narrow);
+    int second = 0;
+    StatusLines lines(narrow, [&] {
+        return DetailText{"steady.mod", "  00:0" + std::to_string(second) + " / 01:59"};
+    });
     lines.showStatus("MVOL: 255 SP: 000/003");
-    lines.showDetail({"steady.mod", "  00:01 / 01:59"});
-    lines.redraw("MVOL: 254 SP: 000/003", {"steady.mod", "  00:02 / 01:59"});
+    lines.refresh();
+    lines.refresh(); // unchanged: not drawn again
+    second = 2;
+    lines.redraw("MVOL: 254 SP: 000/003");
     EXPECT_EQ(narrow.writes, (std::vector<std::string>{
-                                 "MVOL: 255 S\033[K\r", "\n\r  00:01 / 0\033[K\033[A\r", "\r\033[J",
+                                 "MVOL: 255 S\033[K\r", "\n\r  00:00 / 0\033[K\033[A\r", "\r\033[J",
                                  "MVOL: 254 S\033[K\r", "\n\r  00:02 / 0\033[K\033[A\r"}));
 
     NarrowConsole help(21);
-    StatusLines(help).showWrapped("keys: + - master volume, left right song position");
-    EXPECT_EQ(help.writes,
-              (std::vector<std::string>{"keys: + - master\nvolume, left right\nsong position"}));
+    StatusLines(help).showKeys("keys: + - master volume, left right song position");
+    EXPECT_EQ(help.writes, (std::vector<std::string>{
+                               "\r\033[Jkeys: + - master\nvolume, left right\nsong position\n\n"}));
 }
 
 } // namespace
