@@ -27,7 +27,8 @@ void printErrorsToStandardError() {
 }
 
 std::string usageErrorText(const std::string& message) {
-    return "gf1play: " + message + "\nRun 'gf1play --help' for the options.\n";
+    // The message may quote what was typed: file names, values.
+    return "gf1play: " + shownName(message) + "\nRun 'gf1play --help' for the options.\n";
 }
 
 } // namespace gf1

@@ -19,7 +19,8 @@ void printCause(const std::string& subject, const std::string& cause);
 // error from here on.
 void printErrorsToStandardError();
 
-// "gf1play: MESSAGE" and the pointer to --help, as every usage error ends.
+// "gf1play: MESSAGE" and the pointer to --help, as every usage error ends; control characters
+// in the message (from what was typed) written out.
 std::string usageErrorText(const std::string& message);
 
 } // namespace gf1
