@@ -42,6 +42,10 @@ public:
     // Frees the data and forgets the card placement; keeps length, period, finetune, tag, volume.
     void clear();
     void copyFrom(const Sample& other);
+    // The loop's start and end (one past its last byte) as offsets into the data, in bytes,
+    // whether or not the sample is on the card.
+    uint32_t loopStartOffset() const;
+    uint32_t loopEndOffset() const;
 
     uint8_t* data = nullptr;
 };
