@@ -150,6 +150,7 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
         if (auto at = clock.positionStart(position, player.songLength)) rebase(*at);
     };
     hooks.seek = [&](int seconds) {
+        if (songSeconds <= 0) return; // a song of no rows has no time to move in
         double target = std::max(elapsed() + seconds, 0.0);
         if (target >= songSeconds) {
             if (toEnd) {
