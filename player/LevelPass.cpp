@@ -2,7 +2,6 @@
 // chip's meter sees every sum before the DAC clamps it.
 #include "player/LevelPass.h"
 
-#include "audio/Resampler.h"
 #include "device/gus/GusDevice.h"
 #include "emu/Machine.h"
 #include "emu/gf1/VolumeLaw.h"
@@ -134,11 +133,8 @@ std::optional<int32_t> peakAt(Song& song, const LevelRun& run, int volume) {
     }
     machine.releaseZeroCardPages();
     machine.card().chip().meterMix(true);
-    std::unique_ptr<Resampler> resampler;
-    if (run.rateHz > 0) {
-        resampler = std::make_unique<Resampler>(machine.frameRateHz(), run.rateHz);
-        if (!resampler->ok()) resampler.reset(); // the real run reports it
-    }
+    std::unique_ptr<OutputConversion> conversion;
+    if (run.conversion) conversion = run.conversion(machine.frameRateHz());
     session.start();
     const uint64_t total =
         uint64_t(std::llround(std::max(run.seconds, 0.0) * machine.frameRateHz()));
@@ -149,16 +145,16 @@ std::optional<int32_t> peakAt(Song& song, const LevelRun& run, int volume) {
     while (done < total && !stopRequested()) {
         const size_t frames = size_t(std::min<uint64_t>(BLOCK_FRAMES, total - done));
         machine.render(block.data(), frames);
-        if (resampler) {
+        if (conversion) {
             converted.clear();
-            resampler->process(block.data(), frames, converted);
+            conversion->process(block.data(), frames, converted);
             convertedLevel.add(converted.data(), converted.size());
         }
         done += frames;
     }
-    if (resampler) {
+    if (conversion) {
         converted.clear();
-        resampler->drain(converted);
+        conversion->drain(converted);
         convertedLevel.add(converted.data(), converted.size());
     }
     session.end();

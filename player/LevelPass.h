@@ -6,8 +6,12 @@
 #include "emu/CardConfig.h"
 #include "song/Song.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace gf1 {
 
@@ -25,13 +29,28 @@ int32_t levelTargetPeak();
 // driver's volume table and the card's volume law, stays at the target.
 int masterVolumeFor(int32_t peakAtFull);
 
-// What a pass plays: the card, the voices beside the song, how much of the song, and the rate
-// the output is converted to (0: none), since a conversion may ring past what the card gave.
+// What happens to the card's frames on their way out, where something does (a rate conversion,
+// which may ring past what the card gave): what comes out is what must fit.
+class OutputConversion {
+public:
+    virtual ~OutputConversion() = default;
+    // Appends what `frames` of the card's interleaved stereo output become.
+    virtual void process(const int16_t* in, size_t frames, std::vector<int16_t>& out) = 0;
+    // Appends what is still held at the end.
+    virtual void drain(std::vector<int16_t>& out) = 0;
+};
+
+// The conversion for a card running at `cardRateHz`; none where it cannot be had (the real run
+// then reports why).
+using ConversionMaker = std::function<std::unique_ptr<OutputConversion>(double cardRateHz)>;
+
+// What a pass plays: the card, the voices beside the song, how much of the song, and the
+// conversion of the output, if any.
 struct LevelRun {
     CardConfig config;
     int extraVoices = 0;
     double seconds = 0;
-    int rateHz = 0;
+    ConversionMaker conversion;
 };
 
 // The loudest sample `seconds` of the song give at master volume `volume`: the widest sum of

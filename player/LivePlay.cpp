@@ -54,7 +54,8 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
     int level = song.getMasterVolume();
     if (options.volume >= 0) {
         level = options.volume;
-    } else if (auto found = findLevel(song, {machine.config(), options.extraVoices, passSeconds})) {
+    } else if (auto found =
+                   findLevel(song, {machine.config(), options.extraVoices, passSeconds, {}})) {
         level = found->masterVolume;
     }
     const int startVolume = std::clamp(level + options.volumeOffset, 0, 255);

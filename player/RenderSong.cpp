@@ -72,6 +72,29 @@ std::string thousands(uint32_t value) {
     return digits;
 }
 
+// The rate conversion of --rate, as the level pass sees it.
+class ResamplerConversion : public OutputConversion {
+public:
+    ResamplerConversion(double cardRateHz, int rateHz) : resampler_(cardRateHz, rateHz) {}
+    bool ok() const { return resampler_.ok(); }
+    void process(const int16_t* in, size_t frames, std::vector<int16_t>& out) override {
+        resampler_.process(in, frames, out);
+    }
+    void drain(std::vector<int16_t>& out) override { resampler_.drain(out); }
+
+private:
+    Resampler resampler_;
+};
+
+ConversionMaker conversionTo(int rateHz) {
+    if (rateHz <= 0) return {};
+    return [rateHz](double cardRateHz) -> std::unique_ptr<OutputConversion> {
+        auto conversion = std::make_unique<ResamplerConversion>(cardRateHz, rateHz);
+        if (!conversion->ok()) return nullptr;
+        return conversion;
+    };
+}
+
 struct Rendered {
     int status = 0;    // as renderSong returns it
     OutputLevel level; // of the samples the file got
@@ -200,7 +223,7 @@ int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOp
                                                  : std::min(songSeconds, options.maxSeconds);
     // The level pass covers the song once, however long the render plays on past it.
     const LevelRun pass{machine.config(), options.extraVoices, std::min(seconds, songSeconds),
-                        options.rateHz};
+                        conversionTo(options.rateHz)};
     const int songVolume = song.getMasterVolume();
     int volume = options.volume >= 0 ? options.volume : songVolume;
     std::optional<LevelSearch> search;

@@ -132,7 +132,7 @@ TEST(LevelPass, SearchSettlesOnAMeasuredFit) {
 TEST(LevelPass, LoudSongStartsBelowTheClampNearFullScale) {
     Loaded loaded = loadMod(loudSong());
     ASSERT_EQ(loaded.result, SND_OK);
-    std::optional<LevelFinding> level = findLevel(*loaded.song, LevelRun{CardConfig{}, 0, 2.0, 0});
+    std::optional<LevelFinding> level = findLevel(*loaded.song, LevelRun{CardConfig{}, 0, 2.0, {}});
     ASSERT_TRUE(level);
     EXPECT_GT(level->peakAtFull, 32767);
     EXPECT_LT(level->masterVolume, FULL_MASTER_VOLUME);
@@ -154,7 +154,7 @@ TEST(LevelPass, LoudSongStartsBelowTheClampNearFullScale) {
 TEST(LevelPass, QuietSongPlaysAsWithoutThePass) {
     Loaded loaded = loadMod(loudSong(20));
     ASSERT_EQ(loaded.result, SND_OK);
-    std::optional<LevelFinding> level = findLevel(*loaded.song, LevelRun{CardConfig{}, 0, 2.0, 0});
+    std::optional<LevelFinding> level = findLevel(*loaded.song, LevelRun{CardConfig{}, 0, 2.0, {}});
     ASSERT_TRUE(level);
     EXPECT_EQ(level->masterVolume, FULL_MASTER_VOLUME);
     Loaded fresh = loadMod(loudSong(20));
