@@ -76,7 +76,8 @@ void StatusLines::showKeys(const char* keys) {
             out += line + "\n";
             line.clear();
         }
-        line += (line.empty() ? "" : " ") + cut(word, width);
+        if (!line.empty()) line += ' ';
+        line += cut(word, width);
         at = end + 1;
     }
     // A blank line above the status line again, as below the hint.
