@@ -72,6 +72,9 @@ struct Player {
     int32_t formatFlags; // the song's
     VoiceTable voices;   // what the last tick hands the card
     int32_t poolVoices;  // the voices a song with a pool of them plays on
+    // Set after play by whoever follows only the song's flow (a row trace): a format may leave
+    // out what only the voices would hear.
+    int32_t flowOnly;
 
 private:
     void readRow();

@@ -18,6 +18,7 @@ SongEnd traceRows(Song& song, int64_t maxTicks, const RowSink& onRow) {
     SongEnd end{0, 0.0, SongEndReason::Limit};
 
     Player::play(song);
+    player.flowOnly = 1; // no voice hears this run
     bool atStart = Player::firstTickAtStart();
     for (;;) {
         if (maxTicks > 0 ? end.tick >= maxTicks : end.seconds >= TRACE_TIME_LIMIT_SECONDS) break;

@@ -59,6 +59,7 @@ void Player::play(Song& song, SongPlayback* by, int32_t voices) {
     p.globalVolume = std::clamp(song.globalVolume, 0, MAX_VOLUME);
     p.formatFlags = song.formatFlags;
     p.poolVoices = voices > 0 ? std::min(voices, MAX_VOICES) : MAX_VOICES; // no card: all of them
+    p.flowOnly = 0;
     if (p.rules != nullptr && p.rules->startSong != nullptr) p.rules->startSong(p, song);
     if (p.rules != nullptr && p.rules->startChannel != nullptr)
         for (int i = 0; i < p.channelCount; ++i)

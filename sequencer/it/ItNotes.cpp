@@ -235,6 +235,7 @@ Note* foreground(int host) {
 }
 
 void playCell(int h, const ItCell& cell) {
+    if (player.flowOnly != 0) return; // notes move no row
     Host& host = state.hosts[h];
     if (cell.instrument != 0) takeInstrument(host, cell);
     if (cell.note >= 1 && cell.note <= IT_NOTES) {

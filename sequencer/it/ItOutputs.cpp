@@ -47,17 +47,18 @@ bool runs(const EnvelopeState& s, const ItEnvelope& e) {
     return s.on && e.nodeCount > 0;
 }
 
-uint32_t frameBytes(const Sample& sample) {
-    return (sample.flags & SAMPLE_16BIT) != 0 ? 2 : 1;
+// Bytes to frames: a shift, since this runs for every note on every tick.
+uint32_t frameShift(const Sample& sample) {
+    return (sample.flags & SAMPLE_16BIT) != 0 ? 1 : 0;
 }
 
 // The loop the voice runs now, in frames; false when it plays to the sample's end.
 bool activeLoop(const Note& n, const Sample& sample, uint32_t& start, uint32_t& end) {
     const ItSampleInfo& info = state.song->sampleInfo[n.sample];
     if (n.sustainLoop) {
-        const uint32_t loaded = (info.rawFlags & 0x02) != 0 ? 2 : 1;
-        start = info.sustainStart / loaded;
-        end = (info.sustainStart + info.sustainLength) / loaded;
+        const uint32_t loaded = (info.rawFlags & 0x02) != 0 ? 1 : 0; // as the loader's bytes
+        start = info.sustainStart >> loaded;
+        end = (info.sustainStart + info.sustainLength) >> loaded;
         return end > start;
     }
     if ((sample.flags & SAMPLE_LOOPED) == 0) return false;
@@ -67,8 +68,8 @@ bool activeLoop(const Note& n, const Sample& sample, uint32_t& start, uint32_t& 
         from = sample.loopStart - sample.cardAddress;
         to = sample.loopLength - sample.cardAddress;
     }
-    start = from / frameBytes(sample);
-    end = to / frameBytes(sample);
+    start = from >> frameShift(sample);
+    end = to >> frameShift(sample);
     return end > start;
 }
 
@@ -92,7 +93,7 @@ bool playOn(Note& n) {
     const Sample& sample = player.samples[n.sample];
     uint32_t start = 0, end = 0;
     if (!activeLoop(n, sample, start, end)) {
-        if (n.position >= uint64_t(sample.length / frameBytes(sample)) << 16) return false;
+        if (n.position >= uint64_t(sample.length >> frameShift(sample)) << 16) return false;
         n.position += framesPerTick(n.hertz);
         return true;
     }

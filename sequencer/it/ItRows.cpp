@@ -161,9 +161,10 @@ void tick(Player& p) {
     if (!rowTick)
         for (int h = 0; h < state.hostCount; ++h)
             tickEffects(h);
+    p.currentTick = state.tick;
+    if (p.flowOnly != 0) return; // the notes' envelopes and voices move no row
     giveWaitingNotesVoices();
     advanceNotes();
-    p.currentTick = state.tick;
 }
 
 // Sample mode has one note per channel; so has an instrument mode song whose instruments all

@@ -76,6 +76,7 @@ void giveWaitingNotesVoices() {
 }
 
 void fillVoices(Player& p) {
+    if (p.flowOnly != 0) return;
     VoiceTable& table = p.voices;
     table.count = state.voices;
     int sounding = 0, audible = 0;
