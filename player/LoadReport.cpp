@@ -26,9 +26,11 @@ std::string systemCause(int error) {
 
 std::string partName(const LoadFailure& failure) {
     std::string index = std::to_string(failure.index);
+    if (failure.instrument > 0) index += " of instrument " + std::to_string(failure.instrument);
     switch (failure.part) {
     case LoadPart::Header: return "the header";
     case LoadPart::SampleHeaders: return "the header of sample " + index;
+    case LoadPart::Instruments: return "instrument " + index;
     case LoadPart::Orders: return "the order list";
     case LoadPart::Patterns: return "pattern " + index;
     case LoadPart::SampleData: return "the data of sample " + index;

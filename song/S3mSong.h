@@ -4,6 +4,7 @@
 
 #include "song/Song.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ public:
     void writeParts(std::FILE* out) const override;
 
 private:
-    SoundError parse(const std::vector<uint8_t>& bytes);
+    SoundError readAndParse();
+    SoundError parse(std::span<const uint8_t> bytes);
 };
 
 } // namespace gf1

@@ -56,7 +56,7 @@ private:
     SoundError readHeader(Reader& reader);
     SoundError readPatterns(Reader& reader);
     SoundError readInstruments(Reader& reader);
-    SoundError readInstrument(Reader& reader, XmInstrument& instrument);
+    SoundError readInstrument(Reader& reader, int number);
     void dropUnusedChannels();
     void releaseXm();
     void copyXm(const XmSong& other);
