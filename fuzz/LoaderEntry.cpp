@@ -36,6 +36,8 @@ void exercise(const char* loader, int32_t effectSet, const uint8_t* data, size_t
     SoundError result = song.load();
     if (!isLoaderResult(result)) fail(loader, "result code " + std::to_string(result));
     if (song.file != nullptr) fail(loader, "file left open");
+    if (std::string fault = findFailureFault(song, result, size); !fault.empty())
+        fail(loader, fault);
     if (result != SND_OK) return; // the destructor frees what the load had made
 
     if (std::string fault = findModelFault(song, effectSet); !fault.empty()) fail(loader, fault);
@@ -81,6 +83,8 @@ int fuzzXmLoader(const uint8_t* data, size_t size) {
     SoundError result = song.load();
     if (!isLoaderResult(result)) fail(loader, "result code " + std::to_string(result));
     if (song.file != nullptr) fail(loader, "file left open");
+    if (std::string fault = findFailureFault(song, result, size); !fault.empty())
+        fail(loader, fault);
     if (result != SND_OK) return 0;
 
     if (std::string fault = findXmModelFault(song); !fault.empty()) fail(loader, fault);
