@@ -39,6 +39,13 @@ std::string partName(const LoadFailure& failure) {
     return "the file";
 }
 
+// "a MOD", "an S3M", "an XM": the article as the name is said, letter by letter (MOD as a word).
+std::string withArticle(std::string_view name) {
+    const bool vowelSound =
+        !name.empty() && std::string_view("AEFHILNORSX").find(name[0]) != std::string_view::npos;
+    return (vowelSound ? "an " : "a ") + std::string(name);
+}
+
 } // namespace
 
 FileFacts factsAbout(const std::string& path) {
@@ -66,7 +73,7 @@ std::string loadCause(const FileFacts& facts, const SongFormat* format, SoundErr
         return "not a module of a known format (" + missing + ")";
     }
     if (failure.refusal != nullptr)
-        return "not a " + std::string(familyName(*format)) + " file: " + failure.refusal;
+        return "not " + withArticle(familyName(*format)) + " file: " + failure.refusal;
     if (failure.part != LoadPart::None) {
         std::string where = failure.endByte >= 0
                                 ? "cut short at byte " + std::to_string(failure.endByte)
@@ -87,33 +94,47 @@ SoundError shownCode(const FileFacts& facts, SoundError code) {
 LoadedSong loadSong(const std::string& file) {
     LoadedSong loaded;
     FileFacts facts = factsAbout(file);
-    loaded.format = facts.statError == 0 && !facts.directory ? formatOf(file) : formatForName(file);
-    if (loaded.format == nullptr) {
+    LoadFailure unread;
+    ModuleBytes bytes;
+    // Read once: a pipe or a FIFO gives its bytes only to the first reader.
+    if (facts.statError == 0 && !facts.directory) {
+        bytes = readModuleFile(file.c_str());
+        unread.systemError = bytes.systemError;
+    }
+    if (facts.statError != 0 || facts.directory || bytes.systemError != 0 || bytes.tooLarge ||
+        bytes.noMemory) {
+        // The name's row still decides whether the table's message is shown, as for a loader
+        // that could not open its file.
+        loaded.format = formatForName(file);
+        SoundError code = facts.statError != 0 ? SND_ERR_FILE_NOT_FOUND : SND_ERR_READ;
+        if (bytes.tooLarge) code = SND_ERR_UNKNOWN_FORMAT;
+        if (bytes.noMemory) code = SND_ERR_NO_MEMORY;
+        if (loaded.format != nullptr) printError(shownCode(facts, code));
+        printCause(file, bytes.tooLarge ? "larger than 256 MB, more than a module file holds"
+                                        : loadCause(facts, loaded.format, code, unread));
+        loaded.format = nullptr;
+        return loaded;
+    }
+    facts.bytes = int64_t(bytes.size); // what was read, which a FIFO's size does not tell
+    SongLoad load = loadSong(file, std::move(bytes));
+    loaded.format = load.format;
+    if (load.format == nullptr) {
         // Standard output stays silent for a file of no known format; the reason goes to stderr.
-        // A file that exists but could not be read for its content says so.
-        LoadFailure unread;
-        if (facts.statError == 0 && !facts.directory) {
-            if (std::FILE* probe = std::fopen(file.c_str(), "rb"))
-                std::fclose(probe);
-            else
-                unread.systemError = errno;
-        }
         printCause(file, loadCause(facts, nullptr, SND_ERR_UNKNOWN_FORMAT, unread));
         return loaded;
     }
-    std::unique_ptr<Song> song = createSong(file, *loaded.format);
-    if (!song) {
-        // As for a name of no format, standard output stays silent.
+    if (!load.song) {
+        // As for a file of no format, standard output stays silent.
         printCause(file, "not enough memory for the song");
         loaded.format = nullptr;
         return loaded;
     }
-    if (SoundError result = song->load(); result != SND_OK) {
-        printError(shownCode(facts, result));
-        printCause(file, loadCause(facts, loaded.format, result, song->loadFailure()));
+    if (load.result != SND_OK) {
+        printError(shownCode(facts, load.result));
+        printCause(file, loadCause(facts, load.format, load.result, load.song->loadFailure()));
         return loaded;
     }
-    loaded.song = std::move(song);
+    loaded.song = std::move(load.song);
     return loaded;
 }
 

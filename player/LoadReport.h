@@ -34,8 +34,9 @@ struct LoadedSong {
     const SongFormat* format = nullptr;
 };
 
-// Chooses the format (name, else content), loads, and prints why when it fails. A file of no
-// format prints nothing on standard output, as a name of no format always did.
+// Reads the file once, chooses the format by its name and content (formatOf), loads, and prints
+// why when it fails. A file of no format prints nothing on standard output, as a name of no
+// format always did.
 LoadedSong loadSong(const std::string& file);
 
 } // namespace gf1

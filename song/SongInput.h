@@ -102,4 +102,21 @@ private:
     uint64_t position_ = 0;
 };
 
+// A module file read whole into memory, from a file, a pipe or a FIFO alike, or why it could
+// not be.
+struct ModuleBytes {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+    int systemError = 0;   // the errno of the open or of a read (a directory reads as EISDIR)
+    bool tooLarge = false; // more than LARGEST_MODULE_BYTES: nothing kept
+    bool noMemory = false;
+};
+
+// Far more than any module file holds (the largest real ones are a few MB), and little enough
+// that naming /dev/zero or a stray disk image fails at once instead of taking the machine's memory.
+inline constexpr size_t LARGEST_MODULE_BYTES = size_t(256) << 20;
+
+// Reads the file to its end, once.
+ModuleBytes readModuleFile(const char* fileName);
+
 } // namespace gf1

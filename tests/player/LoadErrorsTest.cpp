@@ -4,7 +4,9 @@
 #include "support/DsmWriter.h"
 #include "support/ModWriter.h"
 #include "support/RunProgram.h"
+#include "support/S3mWriter.h"
 #include "support/TempFile.h"
+#include "support/XmWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,25 @@ std::vector<uint8_t> smallMod() {
     return mod.bytes();
 }
 
+// One 60-byte sample, whose data end the file.
+std::vector<uint8_t> smallS3m() {
+    S3mWriter s3m(2);
+    s3m.sample(1, {.data = std::vector<uint8_t>(60, 0x80)});
+    return s3m.bytes();
+}
+
+// Two instruments, the second of two samples of 8 bytes whose data end the file.
+std::vector<uint8_t> smallXm() {
+    XmSampleData sample;
+    sample.values = std::vector<int>(8, 1);
+    XmInstrumentData first, second;
+    first.samples = {sample};
+    second.samples = {sample, sample};
+    XmWriter xm(2);
+    xm.instrument(1, first).instrument(2, second);
+    return xm.bytes();
+}
+
 // 2 channels, 3 samples of 16 bytes, one pattern; the sample headers follow at 64+2+1+16.
 std::vector<uint8_t> smallDsm() {
     DsmWriter dsm(2, 3);
@@ -42,6 +63,8 @@ TEST(LoadErrors, EachCauseOnStandardErrorBesideTheTableMessage) {
     const size_t dsmHeaders = 64 + 2 + 1 + 2 * 8;
     const size_t dsmPatterns = dsmHeaders + 3 * 32;
     std::vector<uint8_t> text(2000, 'a');
+    // Its header of 263 bytes, two sample headers of 40 and two samples of 8 bytes end the file.
+    const size_t xmSecondInstrument = smallXm().size() - 263 - 2 * 40 - 2 * 8;
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -79,11 +102,31 @@ TEST(LoadErrors, EachCauseOnStandardErrorBesideTheTableMessage) {
         {"DSM sample data", cut(smallDsm(), dsmPatterns + 512 + 40), ".dsm", "Error reading file\n",
          "cut short at byte " + std::to_string(dsmPatterns + 512 + 40) +
              ", in the data of sample 3"},
+        {"S3M sample data", cut(smallS3m(), smallS3m().size() - 10), ".s3m", "Error reading file\n",
+         "cut short at byte " + std::to_string(smallS3m().size() - 10) +
+             ", in the data of sample 1"},
+        {"S3M pointer lists", cut(smallS3m(), 0x63), ".s3m", "Error reading file\n",
+         "cut short at byte 99, in the header"},
+        {"text as S3M", text, ".s3m", "Unknown module format\n",
+         "not an S3M file: no S3M signature \"SCRM\" at byte 44"},
+        {"XM sample data", cut(smallXm(), smallXm().size() - 3), ".xm", "Error reading file\n",
+         "cut short at byte " + std::to_string(smallXm().size() - 3) +
+             ", in the data of sample 2 of instrument 2"},
+        {"XM instrument", cut(smallXm(), xmSecondInstrument + 20), ".xm", "Error reading file\n",
+         "cut short at byte " + std::to_string(xmSecondInstrument + 20) + ", in instrument 2"},
+        {"XM ID", cut(smallXm(), 9), ".xm", "Error reading file\n",
+         "cut short at byte 9, in the header"},
+        {"text as XM", text, ".xm", "Unknown module format\n",
+         "not an XM file: no XM signature \"Extended Module: \" at byte 0"},
+        {"old XM", smallXm(), ".xm", "Unknown module format\n", ""},
         // No known ending and no known content: nothing on standard output, as before.
         {"text", text, ".txt", "",
          "not a module of a known format (no MOD tag at byte 1080, no DSM mark \"DSm\" at byte 0, "
          "no S3M signature, no XM signature, not a 15-sample MOD)"},
     };
+    std::vector<uint8_t>& oldXm = cases[std::size(cases) - 2].bytes;
+    oldXm[58] = 0x02; // version 1.02
+    cases[std::size(cases) - 2].cause = "not an XM file: version 1.02; gf1play reads version 1.04";
     for (const Case& c : cases) {
         TempFile file(c.bytes, c.suffix);
         ProgramRun run = runGf1play({"--info", file.path()});
@@ -140,10 +183,12 @@ TEST(ContentDetection, ANameOfNoKnownEndingIsKnownByItsContent) {
     EXPECT_EQ(dsmInfo.status, 0) << dsmInfo.err;
     EXPECT_NE(dsmInfo.out.find("format: DSM\n"), std::string::npos);
 
-    // The name's ending still decides when it is mod or dsm.
+    // The content decides over an ending whose format does not take the file.
     TempFile modNamedDsm(smallMod(), ".dsm");
-    EXPECT_STREQ(formatOf(modNamedDsm.path())->name, "DSM");
-    EXPECT_EQ(runGf1play({"--info", modNamedDsm.path()}).out, "Unknown module format\n");
+    EXPECT_STREQ(formatOf(modNamedDsm.path())->name, "MOD");
+    ProgramRun renamed = runGf1play({"--info", modNamedDsm.path()});
+    EXPECT_EQ(renamed.status, 0) << renamed.err;
+    EXPECT_NE(renamed.out.find("format: MOD\n"), std::string::npos);
 
     // A MOD tag anywhere but at 1080, or a DSM mark not at 0, is not enough.
     std::vector<uint8_t> shifted = smallMod();
