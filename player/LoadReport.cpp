@@ -118,6 +118,13 @@ LoadedSong loadSong(const std::string& file) {
     facts.bytes = int64_t(bytes.size); // what was read, which a FIFO's size does not tell
     SongLoad load = loadSong(file, std::move(bytes));
     loaded.format = load.format;
+    if (load.unplayed != nullptr) {
+        // The table's message where the name's ending chose a format, as for any refusal.
+        if (load.format != nullptr) printError(SND_ERR_UNKNOWN_FORMAT);
+        printCause(file, std::string(load.unplayed) + ", a format gf1play does not play");
+        loaded.format = nullptr;
+        return loaded;
+    }
     if (load.format == nullptr) {
         // Standard output stays silent for a file of no known format; the reason goes to stderr.
         printCause(file, loadCause(facts, nullptr, SND_ERR_UNKNOWN_FORMAT, unread));

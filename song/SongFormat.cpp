@@ -5,6 +5,7 @@
 #include "song/ModSong.h"
 #include "song/S3mSong.h"
 #include "song/StkSong.h"
+#include "song/UnplayedFormats.h"
 #include "song/XmSong.h"
 
 #include <algorithm>
@@ -168,7 +169,9 @@ SongLoad loadSongFromBytes(std::string_view fileName, const uint8_t* bytes, size
 SongLoad loadSong(std::string_view fileName, ModuleBytes bytes) {
     SongLoad load;
     load.format = formatOf(fileName, bytes.data.get(), bytes.size);
-    if (load.format == nullptr) return load;
+    if (load.format == nullptr || !takes(*load.format, bytes.data.get(), bytes.size))
+        load.unplayed = unplayedFormatOf(bytes.data.get(), bytes.size);
+    if (load.format == nullptr || load.unplayed != nullptr) return load;
     auto input = std::unique_ptr<SongInput>(new (std::nothrow)
                                                 MemoryInput(std::move(bytes.data), bytes.size));
     load.result = SND_ERR_NO_MEMORY;

@@ -68,6 +68,9 @@ struct SongLoad {
     std::unique_ptr<Song> song;
     const SongFormat* format = nullptr; // none when no row knows the bytes
     SoundError result = SND_ERR_UNKNOWN_FORMAT;
+    // What the bytes are where they are of a module format gf1play does not play ("a
+    // MultiTracker module (MTM)"), and no row's probe takes them; nothing is loaded then.
+    const char* unplayed = nullptr;
 };
 
 // The way in for a module already in memory (a browser's file, a download): the format is

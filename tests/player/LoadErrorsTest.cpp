@@ -63,6 +63,10 @@ TEST(LoadErrors, EachCauseOnStandardErrorBesideTheTableMessage) {
     const size_t dsmHeaders = 64 + 2 + 1 + 2 * 8;
     const size_t dsmPatterns = dsmHeaders + 3 * 32;
     std::vector<uint8_t> text(2000, 'a');
+    std::vector<uint8_t> oldXm = smallXm();
+    oldXm[58] = 0x02; // version 1.02
+    std::vector<uint8_t> mtm(2000, 0);
+    std::copy_n("MTM\x10", 4, mtm.begin());
     // Its header of 263 bytes, two sample headers of 40 and two samples of 8 bytes end the file.
     const size_t xmSecondInstrument = smallXm().size() - 263 - 2 * 40 - 2 * 8;
     struct Case {
@@ -118,15 +122,18 @@ TEST(LoadErrors, EachCauseOnStandardErrorBesideTheTableMessage) {
          "cut short at byte 9, in the header"},
         {"text as XM", text, ".xm", "Unknown module format\n",
          "not an XM file: no XM signature \"Extended Module: \" at byte 0"},
-        {"old XM", smallXm(), ".xm", "Unknown module format\n", ""},
+        {"old XM", oldXm, ".xm", "Unknown module format\n",
+         "not an XM file: version 1.02; gf1play reads version 1.04"},
+        // A format that is known but not played is named; standard output stays as for a
+        // refusal, silent where no ending chose a format.
+        {"MTM", mtm, ".mtm", "", "a MultiTracker module (MTM), a format gf1play does not play"},
+        {"MTM as MOD", mtm, ".mod", "Unknown module format\n",
+         "a MultiTracker module (MTM), a format gf1play does not play"},
         // No known ending and no known content: nothing on standard output, as before.
         {"text", text, ".txt", "",
          "not a module of a known format (no MOD tag at byte 1080, no DSM mark \"DSm\" at byte 0, "
          "no S3M signature, no XM signature, not a 15-sample MOD)"},
     };
-    std::vector<uint8_t>& oldXm = cases[std::size(cases) - 2].bytes;
-    oldXm[58] = 0x02; // version 1.02
-    cases[std::size(cases) - 2].cause = "not an XM file: version 1.02; gf1play reads version 1.04";
     for (const Case& c : cases) {
         TempFile file(c.bytes, c.suffix);
         ProgramRun run = runGf1play({"--info", file.path()});

@@ -131,6 +131,14 @@ TEST(LoadSongFromBytes, ChoosesLoadsAndKeepsTheCause) {
     EXPECT_EQ(unknown.song, nullptr);
     EXPECT_EQ(unknown.result, SND_ERR_UNKNOWN_FORMAT);
     EXPECT_EQ(loadSongFromBytes("empty.mod", nullptr, 0).result, SND_ERR_READ);
+
+    // A format known but not played is named, and nothing is loaded.
+    std::vector<uint8_t> mtm(2000, 0);
+    std::copy_n("MTM\x10", 4, mtm.begin());
+    SongLoad other = loadSongFromBytes("tune.mod", mtm.data(), mtm.size());
+    EXPECT_STREQ(other.unplayed, "a MultiTracker module (MTM)");
+    EXPECT_EQ(other.song, nullptr);
+    EXPECT_EQ(other.result, SND_ERR_UNKNOWN_FORMAT);
 }
 
 } // namespace
