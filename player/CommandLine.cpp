@@ -219,7 +219,8 @@ void describe(CLI::App& app, Options& options, RawValues& raw) {
 
     app.add_option("FILE", options.files,
                    "the modules, played in turn (a name ending in " + formatEndings() +
-                       " chooses the format; any other is known by its content)")
+                       " chooses the format where the content agrees; otherwise the content "
+                       "chooses)")
         ->option_text("...");
     app.add_flag("--info", options.info,
                  "print a summary of each module (title, samples, duration) instead of playing");
