@@ -91,8 +91,42 @@ SoundError shownCode(const FileFacts& facts, SoundError code) {
     return code;
 }
 
-LoadedSong loadSong(const std::string& file) {
+namespace {
+
+// The result and its cause once the bytes are read: the load, or why there is no song.
+LoadedSong describe(const FileFacts& facts, SongLoad load) {
     LoadedSong loaded;
+    loaded.format = load.format;
+    if (load.unplayed != nullptr) {
+        // The table's message where the name's ending chose a format, as for any refusal.
+        if (load.format != nullptr) loaded.shownError = SND_ERR_UNKNOWN_FORMAT;
+        loaded.cause = std::string(load.unplayed) + ", a format gf1play does not play";
+        loaded.format = nullptr;
+        return loaded;
+    }
+    if (load.format == nullptr) {
+        // No table message for a file of no known format, as for a name of no format.
+        loaded.cause = loadCause(facts, nullptr, SND_ERR_UNKNOWN_FORMAT, LoadFailure{});
+        return loaded;
+    }
+    if (!load.song) {
+        // As for a file of no format, no table message.
+        loaded.cause = "not enough memory for the song";
+        loaded.format = nullptr;
+        return loaded;
+    }
+    if (load.result != SND_OK) {
+        loaded.shownError = shownCode(facts, load.result);
+        loaded.cause = loadCause(facts, load.format, load.result, load.song->loadFailure());
+        return loaded;
+    }
+    loaded.song = std::move(load.song);
+    return loaded;
+}
+
+} // namespace
+
+LoadedSong readSong(const std::string& file) {
     FileFacts facts = factsAbout(file);
     LoadFailure unread;
     ModuleBytes bytes;
@@ -105,43 +139,30 @@ LoadedSong loadSong(const std::string& file) {
         bytes.noMemory) {
         // The name's row still decides whether the table's message is shown, as for a loader
         // that could not open its file.
-        loaded.format = formatForName(file);
+        LoadedSong loaded;
         SoundError code = facts.statError != 0 ? SND_ERR_FILE_NOT_FOUND : SND_ERR_READ;
         if (bytes.tooLarge) code = SND_ERR_UNKNOWN_FORMAT;
         if (bytes.noMemory) code = SND_ERR_NO_MEMORY;
-        if (loaded.format != nullptr) printError(shownCode(facts, code));
-        printCause(file, bytes.tooLarge ? "larger than 256 MB, more than a module file holds"
-                                        : loadCause(facts, loaded.format, code, unread));
-        loaded.format = nullptr;
+        const SongFormat* byName = formatForName(file);
+        if (byName != nullptr) loaded.shownError = shownCode(facts, code);
+        loaded.cause = bytes.tooLarge ? "larger than 256 MB, more than a module file holds"
+                                      : loadCause(facts, byName, code, unread);
         return loaded;
     }
     facts.bytes = int64_t(bytes.size); // what was read, which a FIFO's size does not tell
-    SongLoad load = loadSong(file, std::move(bytes));
-    loaded.format = load.format;
-    if (load.unplayed != nullptr) {
-        // The table's message where the name's ending chose a format, as for any refusal.
-        if (load.format != nullptr) printError(SND_ERR_UNKNOWN_FORMAT);
-        printCause(file, std::string(load.unplayed) + ", a format gf1play does not play");
-        loaded.format = nullptr;
-        return loaded;
-    }
-    if (load.format == nullptr) {
-        // Standard output stays silent for a file of no known format; the reason goes to stderr.
-        printCause(file, loadCause(facts, nullptr, SND_ERR_UNKNOWN_FORMAT, unread));
-        return loaded;
-    }
-    if (!load.song) {
-        // As for a file of no format, standard output stays silent.
-        printCause(file, "not enough memory for the song");
-        loaded.format = nullptr;
-        return loaded;
-    }
-    if (load.result != SND_OK) {
-        printError(shownCode(facts, load.result));
-        printCause(file, loadCause(facts, load.format, load.result, load.song->loadFailure()));
-        return loaded;
-    }
-    loaded.song = std::move(load.song);
+    return describe(facts, loadSong(file, std::move(bytes)));
+}
+
+LoadedSong readSong(const std::string& fileName, const uint8_t* bytes, size_t size) {
+    const FileFacts facts{.bytes = int64_t(size)};
+    return describe(facts, loadSongFromBytes(fileName, bytes, size));
+}
+
+LoadedSong loadSong(const std::string& file) {
+    LoadedSong loaded = readSong(file);
+    if (loaded.song) return loaded;
+    if (loaded.shownError != SND_OK) printError(loaded.shownError);
+    printCause(file, loaded.cause);
     return loaded;
 }
 

@@ -209,6 +209,20 @@ TEST(ContentDetection, ANameOfNoKnownEndingIsKnownByItsContent) {
     EXPECT_EQ(formatByContent("/nonexistent/gf1play.bin"), nullptr);
 }
 
+// A page hands the bytes it was given: the same song and the same causes as from a file.
+TEST(LoadErrors, BytesInMemoryUnderAName) {
+    const std::vector<uint8_t> mod = smallMod();
+    LoadedSong loaded = readSong("C:\\TUNES\\TUNE.XM", mod.data(), mod.size());
+    ASSERT_NE(loaded.song, nullptr) << loaded.cause;
+    EXPECT_STREQ(loaded.format->name, "MOD");
+    const std::vector<uint8_t> part = cut(mod, 500);
+    LoadedSong cutShort = readSong("tune.mod", part.data(), part.size());
+    EXPECT_EQ(cutShort.song, nullptr);
+    EXPECT_EQ(cutShort.shownError, SND_ERR_READ);
+    EXPECT_EQ(cutShort.cause, "cut short at byte 500, in the header of sample 17");
+    EXPECT_EQ(readSong("tune.mod", nullptr, 0).cause, "an empty file");
+}
+
 TEST(LoadErrors, SeveralFilesOneFailingStillInspectsTheOthers) {
     TempFile good(smallMod(), ".mod");
     TempFile bad(cut(smallMod(), 500), ".mod");
