@@ -13,10 +13,10 @@ Song::Song(const char* fileName)
     : Song(std::unique_ptr<SongInput>(new (std::nothrow) FileInput(fileName))) {}
 
 Song::Song(std::unique_ptr<SongInput> input) {
-    if (input != nullptr && input->error() == 0)
+    if (input != nullptr && input->opened())
         file = input.release();
     else if (input != nullptr)
-        loadFailure_.systemError = input->error(); // the file would not open
+        loadFailure_.systemError = input->error(); // why the file would not open
 }
 
 Song::Song(const Song& other) {

@@ -69,8 +69,8 @@ class Song : public SongFields {
 public:
     // Opens the file; load reads it.
     explicit Song(const char* fileName);
-    // Load reads the input (a module's bytes in memory). An input that has failed already, or
-    // none, leaves nothing to read: load then says "File not found".
+    // Load reads the input (a module's bytes in memory). A file that would not open, or no
+    // input, leaves nothing to read: load then says "File not found".
     explicit Song(std::unique_ptr<SongInput> input);
     virtual ~Song();
 

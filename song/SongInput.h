@@ -28,8 +28,10 @@ public:
     // The size of the whole input in bytes; 0 also when it can't be told (a stream that can't
     // seek).
     virtual uint64_t size() = 0;
-    // The errno of a failed open or read; 0 while none failed.
+    // The errno of a failed open or read; 0 while none failed (or where the platform sets none).
     virtual int error() const = 0;
+    // False for a file that would not open: there is nothing to read.
+    virtual bool opened() const = 0;
 };
 
 // A module file, read as the loader asks for it. One that could not be opened reads nothing
@@ -68,6 +70,7 @@ public:
         return end > 0 ? uint64_t(end) : 0;
     }
     int error() const override { return error_; }
+    bool opened() const override { return file_ != nullptr; }
 
 private:
     std::FILE* file_;
@@ -94,6 +97,7 @@ public:
     uint64_t position() const override { return position_; }
     uint64_t size() override { return size_; }
     int error() const override { return 0; }
+    bool opened() const override { return true; }
 
 private:
     std::unique_ptr<uint8_t[]> owned_;
