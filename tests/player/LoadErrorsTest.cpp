@@ -2,6 +2,7 @@
 // files known by their content when the name has no known ending.
 #include "player/LoadReport.h"
 #include "support/DsmWriter.h"
+#include "support/ItWriter.h"
 #include "support/ModWriter.h"
 #include "support/RunProgram.h"
 #include "support/S3mWriter.h"
@@ -57,6 +58,12 @@ std::vector<uint8_t> smallDsm() {
     return dsm.bytes();
 }
 
+ItWriter smallIt() {
+    ItWriter it;
+    it.flags(0x0D).instrument(1, {}).sample(1, {.values = {1, 2, 3}}).sample(2, {.values = {4}});
+    return it;
+}
+
 TEST(LoadErrors, EachCauseOnStandardErrorBesideTheTableMessage) {
     const size_t modPatterns = ModWriter::patternsOffset;
     const size_t modSamples = modPatterns + 4 * 256;
@@ -69,6 +76,10 @@ TEST(LoadErrors, EachCauseOnStandardErrorBesideTheTableMessage) {
     std::copy_n("MTM\x10", 4, mtm.begin());
     // Its header of 263 bytes, two sample headers of 40 and two samples of 8 bytes end the file.
     const size_t xmSecondInstrument = smallXm().size() - 263 - 2 * 40 - 2 * 8;
+    const size_t itInstrument = smallIt().layout().instruments[0];
+    // The second sample's header pointer names the first's.
+    const std::vector<uint8_t> overlappingIt =
+        ItWriter(smallIt()).pointer(1, 1, uint32_t(smallIt().layout().sampleHeaders[0])).bytes();
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -129,10 +140,14 @@ TEST(LoadErrors, EachCauseOnStandardErrorBesideTheTableMessage) {
         {"MTM", mtm, ".mtm", "", "a MultiTracker module (MTM), a format gf1play does not play"},
         {"MTM as MOD", mtm, ".mod", "Unknown module format\n",
          "a MultiTracker module (MTM), a format gf1play does not play"},
+        {"IT instrument", cut(smallIt().bytes(), itInstrument + 100), ".it", "Error reading file\n",
+         "cut short at byte " + std::to_string(itInstrument + 100) + ", in instrument 1"},
+        {"IT with overlapping blocks", overlappingIt, ".it", "Unknown module format\n",
+         "not an IT file: two blocks of the file overlap"},
         // No known ending and no known content: nothing on standard output, as before.
         {"text", text, ".txt", "",
          "not a module of a known format (no MOD tag at byte 1080, no DSM mark \"DSm\" at byte 0, "
-         "no S3M signature, no XM signature, not a 15-sample MOD)"},
+         "no S3M signature, no XM signature, no IT signature, not a 15-sample MOD)"},
     };
     for (const Case& c : cases) {
         TempFile file(c.bytes, c.suffix);

@@ -39,10 +39,17 @@ std::vector<uint8_t> s3mBytes() {
     return s3m.bytes();
 }
 
+std::vector<uint8_t> itBytes() {
+    ItWriter it;
+    it.sample(1, {.values = std::vector<int>(40, 9)}).cell(0, 0, 0, {.note = 60, .instrument = 1});
+    return it.bytes();
+}
+
 // The same outcome and the same cause from the file and from its bytes, whole or cut anywhere.
 TEST(SongInput, TheFileAndItsBytesLoadAlike) {
-    const std::vector<uint8_t> files[] = {modBytes(), DsmWriter(2, 1).bytes(), s3mBytes(),
-                                          xmBytes(), soundtrackerBytes(ModWriter(4))};
+    const std::vector<uint8_t> files[] = {modBytes(), DsmWriter(2, 1).bytes(),
+                                          s3mBytes(), xmBytes(),
+                                          itBytes(),  soundtrackerBytes(ModWriter(4))};
     ASSERT_EQ(std::size(files), songFormats().size());
     for (size_t f = 0; f < std::size(files); ++f) {
         const SongFormat& format = songFormats()[f];
