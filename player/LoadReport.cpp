@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 
 namespace gf1 {
@@ -56,6 +57,7 @@ FileFacts factsAbout(const std::string& path) {
         return facts;
     }
     facts.directory = S_ISDIR(info.st_mode);
+    facts.regular = S_ISREG(info.st_mode);
     facts.bytes = int64_t(info.st_size);
     return facts;
 }
@@ -124,9 +126,9 @@ LoadedSong describe(const FileFacts& facts, SongLoad load) {
     return loaded;
 }
 
-} // namespace
-
-LoadedSong readSong(const std::string& file) {
+// readSong of a file; where `onceRead` is given and the file is no regular one (a pipe, a
+// FIFO), its bytes are kept there too.
+LoadedSong readFile(const std::string& file, std::optional<std::vector<uint8_t>>* onceRead) {
     FileFacts facts = factsAbout(file);
     LoadFailure unread;
     ModuleBytes bytes;
@@ -150,7 +152,23 @@ LoadedSong readSong(const std::string& file) {
         return loaded;
     }
     facts.bytes = int64_t(bytes.size); // what was read, which a FIFO's size does not tell
+    if (onceRead != nullptr && !facts.regular)
+        onceRead->emplace(bytes.data.get(), bytes.data.get() + bytes.size);
     return describe(facts, loadSong(file, std::move(bytes)));
+}
+
+// The failure of a load on the two outputs.
+LoadedSong printed(const std::string& file, LoadedSong loaded) {
+    if (loaded.song) return loaded;
+    if (loaded.shownError != SND_OK) printError(loaded.shownError);
+    printCause(file, loaded.cause);
+    return loaded;
+}
+
+} // namespace
+
+LoadedSong readSong(const std::string& file) {
+    return readFile(file, nullptr);
 }
 
 LoadedSong readSong(const std::string& fileName, const uint8_t* bytes, size_t size) {
@@ -159,11 +177,16 @@ LoadedSong readSong(const std::string& fileName, const uint8_t* bytes, size_t si
 }
 
 LoadedSong loadSong(const std::string& file) {
-    LoadedSong loaded = readSong(file);
-    if (loaded.song) return loaded;
-    if (loaded.shownError != SND_OK) printError(loaded.shownError);
-    printCause(file, loaded.cause);
-    return loaded;
+    return printed(file, readSong(file));
+}
+
+LoadedSong FileLoader::load(const std::string& file) {
+    if (auto kept = onceRead_.find(file); kept != onceRead_.end())
+        return printed(file, readSong(file, kept->second.data(), kept->second.size()));
+    std::optional<std::vector<uint8_t>> onceRead;
+    LoadedSong loaded = readFile(file, &onceRead);
+    if (onceRead) onceRead_.emplace(file, std::move(*onceRead));
+    return printed(file, std::move(loaded));
 }
 
 } // namespace gf1

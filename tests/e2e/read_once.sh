@@ -37,6 +37,13 @@ timeout 20 "$GF1PLAY" --info "$work/fifo" "$work/fifo2" >"$work/two.out" 2>"$wor
 [ "$(grep -c '^format: MOD$' "$work/two.out")" = 2 ] || fail "two FIFOs: $(cat "$work/two.out")"
 wait
 
+# One FIFO named twice is read once: the second time plays what the first read gave.
+cat "$module" >"$work/fifo" &
+timeout 20 "$GF1PLAY" --info "$work/fifo" "$work/fifo" >"$work/twice.out" 2>"$work/twice.err" ||
+    fail "one FIFO twice: $(cat "$work/twice.err")"
+[ "$(grep -c '^format: MOD$' "$work/twice.out")" = 2 ] || fail "one FIFO twice: $(cat "$work/twice.out")"
+wait
+
 # A FIFO whose writer sends nothing is an empty file, said at once.
 : >"$work/fifo" &
 status=0

@@ -238,6 +238,23 @@ TEST(LoadErrors, BytesInMemoryUnderAName) {
     EXPECT_EQ(readSong("tune.mod", nullptr, 0).cause, "an empty file");
 }
 
+// A pipe named again (the previous file, one FIFO twice) loads from what its first read gave.
+TEST(FileLoader, APipeNamedAgainLoadsFromItsFirstRead) {
+    const std::vector<uint8_t> mod = smallMod();
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], mod.data(), mod.size()), ssize_t(mod.size()));
+    ::close(ends[1]);
+    const std::string pipe = "/proc/self/fd/" + std::to_string(ends[0]);
+    FileLoader loader;
+    LoadedSong first = loader.load(pipe);
+    LoadedSong again = loader.load(pipe);
+    ::close(ends[0]);
+    ASSERT_NE(first.song, nullptr) << first.cause;
+    ASSERT_NE(again.song, nullptr) << again.cause;
+    EXPECT_EQ(again.song->samples[0].length, first.song->samples[0].length);
+}
+
 TEST(LoadErrors, SeveralFilesOneFailingStillInspectsTheOthers) {
     TempFile good(smallMod(), ".mod");
     TempFile bad(cut(smallMod(), 500), ".mod");
