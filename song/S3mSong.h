@@ -32,6 +32,7 @@ public:
 
     void writeFacts(std::FILE* out) const override;
     void writeParts(std::FILE* out) const override;
+    void findPlayableSamples(bool* playable) const override;
 
 private:
     SoundError parse(const std::vector<uint8_t>& bytes);
