@@ -190,7 +190,7 @@ TEST(HeapAlloc, ExactFitOfTheOnlyBlockEmptiesTheList) {
     uint32_t address = 0;
     ASSERT_EQ(rig.device().dramAlloc(0x3FFC0, address), SND_OK);
     EXPECT_EQ(address, 32u);
-    EXPECT_EQ(rig.device().dramHead, 0u);
+    EXPECT_EQ(rig.device().heap.head, 0u);
     uint32_t more = 0;
     EXPECT_EQ(rig.device().dramAlloc(1, more), SND_ERR_NO_DRAM);
     EXPECT_EQ(rig.device().dramFree(0x3FFC0, address), SND_OK);
