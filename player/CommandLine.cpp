@@ -146,7 +146,7 @@ constexpr Reach reaches[] = {
     {"--loop", LIVE},
     {"--voices", RENDER | LIVE},
     {"--extra-voices", RENDER | LIVE},
-    {"--card-memory", RENDER | LIVE},
+    {"--card-memory", INSPECT | RENDER | LIVE}, // --info says how the samples fit the card
     {"--card-port", RENDER | LIVE},
     {"--card-irq", RENDER | LIVE},
     {"--card-dma", RENDER | LIVE},
@@ -158,6 +158,8 @@ constexpr Reach reaches[] = {
 std::optional<std::string> idleOption(CLI::App& app, const Options& options) {
     auto given = [&app](const char* name) { return app.get_option(name)->count() > 0; };
     if (given("--ticks") && !options.rows) return "--ticks does nothing without --rows";
+    if (given("--card-memory") && options.rows && !options.info)
+        return "--card-memory does nothing with --rows";
     const char* inspect = options.info ? "--info" : "--rows";
     unsigned mode = options.info || options.rows ? INSPECT : given("--render") ? RENDER : LIVE;
     for (const Reach& r : reaches) {

@@ -95,6 +95,7 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
     PlaybackHooks hooks;
     hooks.prepareFailed = explainPrepareFailure;
     hooks.prepared = [&] {
+        noteCardFit(song);
         machine.releaseZeroCardPages();
         // The card's rate is known once prepareSong has set the voice count.
         rateHz = machine.frameRateHz();

@@ -67,6 +67,7 @@ int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOp
         explainPrepareFailure(result, song, options.extraVoices);
         return 1;
     }
+    noteCardFit(song);
     machine.releaseZeroCardPages();
     // The card's rate follows the voice count that prepareSong just set.
     double cardRateHz = machine.frameRateHz();
