@@ -3,54 +3,42 @@
 
 #include "device/gus/CardPlan.h"
 
+#include <algorithm>
+
 namespace gf1 {
 
 namespace {
 
-// Samples per form; rates below an eighth count with the eighth.
-struct HeldForms {
-    int leftOut = 0; // for --info: the note after a preparation speaks of what plays
-    int narrowed = 0;
-    int atShift[4] = {}; // [k]: at 1/2^k of their rate, k = 1..3
-};
+// Samples per form: left out (for --info: the note after a preparation speaks of what plays),
+// stored as 8-bit, at half, quarter and an eighth of the rate or less.
+constexpr int FORMS = 5;
+using HeldForms = int[FORMS];
 
 void countForm(HeldForms& forms, bool narrowed, uint32_t rateShift) {
-    forms.narrowed += narrowed ? 1 : 0;
-    if (rateShift > 0) ++forms.atShift[rateShift < 3 ? rateShift : 3];
+    forms[1] += narrowed ? 1 : 0;
+    if (rateShift > 0) ++forms[1 + std::min<uint32_t>(rateShift, 3)];
 }
 
-// "3 samples stored as 8-bit, 4 at half rate and 1 at a quarter of its rate", its length; 0
-// and an empty text when there is no part.
+// "3 samples stored as 8-bit, 4 at half rate and 1 at quarter rate", its length; 0 and an
+// empty text when there is no part.
 size_t writeForms(const HeldForms& forms, char* text, size_t size) {
-    struct Part {
-        int count;
-        const char* one;  // its form, of one sample
-        const char* many; // of more
-    } parts[] = {
-        {forms.leftOut, "left out (never played)", "left out (never played)"},
-        {forms.narrowed, "stored as 8-bit", "stored as 8-bit"},
-        {forms.atShift[1], "at half rate", "at half rate"},
-        {forms.atShift[2], "at a quarter of its rate", "at a quarter of their rate"},
-        {forms.atShift[3], "at an eighth of its rate or less",
-         "at an eighth of their rate or less"},
-    };
-    if (size > 0) text[0] = 0;
+    static const char* const names[FORMS] = {"left out (never played)", "stored as 8-bit",
+                                             "at half rate", "at quarter rate",
+                                             "at an eighth of the rate or less"};
     int left = 0;
-    for (const Part& part : parts)
-        left += part.count > 0 ? 1 : 0;
+    for (int count : forms)
+        left += count > 0 ? 1 : 0;
+    text[0] = 0;
     size_t used = 0;
-    bool first = true;
-    for (const Part& part : parts) {
-        if (part.count == 0 || used >= size) continue;
+    for (int i = 0; i < FORMS && used + 1 < size; ++i) {
+        if (forms[i] == 0) continue;
         --left;
-        const char* joint = first ? "" : left == 0 ? " and " : ", ";
-        const char* noun = !first ? "" : part.count == 1 ? " sample" : " samples";
-        const int wrote = std::snprintf(text + used, size - used, "%s%d%s %s", joint, part.count,
-                                        noun, part.count == 1 ? part.one : part.many);
-        if (wrote > 0) used += size_t(wrote);
-        first = false;
+        const char* joint = used == 0 ? "" : left == 0 ? " and " : ", ";
+        const char* noun = used != 0 ? "" : forms[i] == 1 ? " sample" : " samples";
+        const int wrote =
+            std::snprintf(text + used, size - used, "%s%d%s %s", joint, forms[i], noun, names[i]);
+        if (wrote > 0) used = std::min(size - 1, used + size_t(wrote));
     }
-    if (used >= size && size > 0) used = size - 1;
     return used;
 }
 
@@ -63,7 +51,7 @@ uint64_t kilobytes(uint64_t bytes) {
 bool describeHeldForms(const Song& song, uint32_t cardKb, char* text, size_t size) {
     if (size == 0) return false;
     text[0] = 0;
-    HeldForms forms;
+    HeldForms forms = {};
     for (int k = 0; k < song.sampleCount && song.samples != nullptr; ++k) {
         const Sample& sample = song.samples[k];
         if (sample.length != 0 && sample.cardAddress != 0)
@@ -84,10 +72,10 @@ void writeCardFit(const Song& song, uint32_t cardKb, std::FILE* out) {
                      unsigned(cardKb));
         return;
     }
-    HeldForms forms;
+    HeldForms forms = {};
     for (int k = 0; k < plan.sampleCount; ++k) {
         const SamplePlan& form = plan.samples[k];
-        forms.leftOut += form.leftOut ? 1 : 0;
+        forms[0] += form.leftOut ? 1 : 0;
         if (form.leftOut || song.samples[k].length == 0) continue;
         countForm(forms, form.narrow || song.samples[k].narrowed,
                   song.samples[k].rateShift + form.halvings);

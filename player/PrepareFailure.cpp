@@ -31,13 +31,12 @@ std::string prepareCause(SoundError code, const Song& song, int extraVoices, int
         CardPlan plan;
         if (plan.make(song, uint32_t(cardMemoryKb) * 1024) != SND_OK) return {};
         const unsigned long long needKb = kilobytes(plan.bytesAsTheyAre);
-        if (plan.largerThanABank >= 0) {
+        if (const int32_t large = firstSampleLargerThanABank(song); large >= 0) {
             std::snprintf(text, sizeof text,
                           "sample %d is larger than a bank of card memory (%llu KB, a bank holds "
                           "%u KB), and each of this song's samples must lie within one bank",
-                          int(plan.largerThanABank) + 1,
-                          static_cast<unsigned long long>(
-                              kilobytes(song.samples[plan.largerThanABank].length)),
+                          int(large) + 1,
+                          static_cast<unsigned long long>(kilobytes(song.samples[large].length)),
                           unsigned(CardHeap::BANK_BYTES / 1024));
             return text;
         }

@@ -15,27 +15,23 @@ namespace {
 // as address and value.
 class HostWords : public HeapMemory {
 public:
-    uint32_t peek32(uint32_t address) override {
-        for (size_t i = 0; i < used_; ++i)
-            if (words_[i].address == address) return words_[i].value;
-        return 0;
-    }
-    void poke32(uint32_t address, uint32_t value) override {
-        for (size_t i = 0; i < used_; ++i)
-            if (words_[i].address == address) {
-                words_[i].value = value;
-                return;
-            }
-        if (used_ < WORDS) words_[used_++] = {address, value};
-    }
+    uint32_t peek32(uint32_t address) override { return *word(address); }
+    void poke32(uint32_t address, uint32_t value) override { *word(address) = value; }
 
 private:
-    // Headers at the heap's base and past each bank's gap: 12 words on the largest card.
+    // Headers at the heap's base and past each bank's gap: 12 words on the largest card. A word
+    // never written reads 0.
     static constexpr size_t WORDS = 64;
-    struct Word {
-        uint32_t address, value;
-    };
-    Word words_[WORDS] = {};
+    uint32_t* word(uint32_t address) {
+        size_t i = 0;
+        while (i < used_ && addresses_[i] != address)
+            ++i;
+        if (i == used_ && used_ < WORDS) addresses_[used_++] = address;
+        return i < WORDS ? &values_[i] : &spare_;
+    }
+    uint32_t addresses_[WORDS] = {};
+    uint32_t values_[WORDS] = {};
+    uint32_t spare_ = 0;
     size_t used_ = 0;
 };
 
@@ -45,16 +41,17 @@ uint32_t blockBytes(uint32_t heldBytes) {
     return CardHeap::rounded(heldBytes + 8);
 }
 
-// A sample as the plan would hold it.
-struct Held {
-    uint32_t frames; // as the sample is now
-    bool wide;       // 16-bit now
-};
+bool wide(const Sample& sample) {
+    return (sample.flags & SAMPLE_16BIT) != 0;
+}
 
-uint32_t heldBytes(const Held& held, const SamplePlan& plan) {
-    const uint32_t halved =
-        uint32_t((uint64_t(held.frames) + (uint64_t(1) << plan.halvings) - 1) >> plan.halvings);
-    return halved * (held.wide && !plan.narrow ? 2 : 1);
+// The sample's bytes in the form the plan holds it. Each halving keeps the last frame of an odd
+// count: a rounding up, every time.
+uint32_t heldBytes(const Sample& sample, const SamplePlan& plan) {
+    const uint32_t frames = wide(sample) ? sample.length / 2 : sample.length;
+    const uint32_t h = plan.halvings;
+    const uint32_t halved = (frames >> h) + ((frames & ((1u << h) - 1)) != 0 ? 1 : 0);
+    return halved * (wide(sample) && !plan.narrow ? 2 : 1);
 }
 
 } // namespace
@@ -71,7 +68,6 @@ void CardPlan::release() {
     fits = asLoaded = false;
     sampleCount = placed = 0;
     bytesAsTheyAre = bytesPlaced = 0;
-    firstWithoutRoom = largerThanABank = -1;
 }
 
 SoundError CardPlan::make(const Song& song, uint32_t memoryBytes, uint32_t heapBase) {
@@ -87,95 +83,60 @@ SoundError CardPlan::make(const Song& song, uint32_t memoryBytes, uint32_t heapB
 
     // As they are, in the song's order: what uploadSample does one after the other.
     heap.init(memoryBytes);
+    bool room = true;
     for (int32_t k = 0; k < sampleCount; ++k) {
         const Sample& sample = song.samples[k];
         if (sample.length == 0) continue;
         bytesAsTheyAre += blockBytes(std::min(sample.length, LARGEST_SAMPLE));
         samples[k].heldBytes = sample.length;
-        uint32_t address = 0;
-        if (firstWithoutRoom < 0 &&
-            (sample.length > LARGEST_SAMPLE || heap.alloc(sample.length + 8, address) != SND_OK))
-            firstWithoutRoom = k;
-        samples[k].address = address;
+        room = room && sample.length <= LARGEST_SAMPLE &&
+               heap.alloc(sample.length + 8, samples[k].address) == SND_OK;
         order[placed++] = k;
     }
-    if (firstWithoutRoom < 0) {
-        fits = asLoaded = true;
+    fits = asLoaded = room;
+    if (room) {
         bytesPlaced = bytesAsTheyAre;
         return SND_OK;
     }
-    for (int32_t k = 0; k < sampleCount; ++k)
-        samples[k].address = 0;
     placed = 0;
-
-    if (!song.samplesMayBeReduced) {
-        // A block no bank of the largest card holds fails on every card.
-        heap.init(CARD_MEMORY_SIZES_KB[3] * 1024);
-        uint32_t largest = 0;
-        heap.walk([&largest](uint32_t, uint32_t size, uint32_t) {
-            largest = std::max(largest, size);
-            return true;
-        });
-        for (int32_t k = 0; k < sampleCount && largerThanABank < 0; ++k) {
-            const uint32_t length = song.samples[k].length;
-            if (length != 0 && (length > LARGEST_SAMPLE || blockBytes(length) > largest))
-                largerThanABank = k;
-        }
-        return SND_OK;
-    }
+    if (!song.samplesMayBeReduced) return SND_OK;
 
     bool* playable = new (std::nothrow) bool[entries];
-    Held* held = new (std::nothrow) Held[entries];
-    if (playable == nullptr || held == nullptr) {
-        delete[] playable;
-        delete[] held;
-        return SND_ERR_NO_MEMORY;
-    }
+    if (playable == nullptr) return SND_ERR_NO_MEMORY;
     song.findPlayableSamples(playable);
     int32_t candidates = 0;
     for (int32_t k = 0; k < sampleCount; ++k) {
-        const Sample& sample = song.samples[k];
-        samples[k] = SamplePlan{};
-        if (sample.length == 0) continue;
-        if (!playable[k]) {
-            samples[k].leftOut = true;
-            continue;
-        }
-        const bool wide = (sample.flags & SAMPLE_16BIT) != 0;
-        held[k] = {wide ? sample.length / 2 : sample.length, wide};
-        samples[k].heldBytes = heldBytes(held[k], samples[k]);
-        order[candidates++] = k;
+        samples[k].address = 0;
+        if (song.samples[k].length == 0) continue;
+        samples[k].leftOut = !playable[k];
+        if (playable[k]) order[candidates++] = k;
     }
     delete[] playable;
 
-    auto block = [&](int32_t k) { return blockBytes(samples[k].heldBytes); };
-    // The largest of the candidates that `can` takes; ties go to the first sample.
-    auto largestWhere = [&](auto can) {
-        int32_t found = -1;
-        for (int32_t i = 0; i < candidates; ++i) {
-            const int32_t k = order[i];
-            if (can(k) &&
-                (found < 0 || block(k) > block(found) || (block(k) == block(found) && k < found)))
-                found = k;
-        }
-        return found;
+    // Larger blocks first; ties go to the first sample, in the upload order as in the choice of
+    // what to reduce.
+    auto before = [this](int32_t a, int32_t b) {
+        const uint32_t x = blockBytes(samples[a].heldBytes), y = blockBytes(samples[b].heldBytes);
+        return x != y ? x > y : a < b;
     };
-    auto tryPlacing = [&]() {
-        std::sort(order, order + candidates, [&](int32_t a, int32_t b) {
-            return block(a) != block(b) ? block(a) > block(b) : a < b;
-        });
+    auto placeLargestFirst = [&] {
+        // Insertion: after the first try only the sample reduced last is out of its place.
+        for (int32_t i = 1; i < candidates; ++i) {
+            const int32_t k = order[i];
+            int32_t j = i;
+            for (; j > 0 && before(k, order[j - 1]); --j)
+                order[j] = order[j - 1];
+            order[j] = k;
+        }
         heap.init(memoryBytes);
         for (int32_t i = 0; i < candidates; ++i) {
             SamplePlan& plan = samples[order[i]];
             const uint32_t size = plan.heldBytes + 8;
-            const bool wide = held[order[i]].wide && !plan.narrow;
             SoundError result =
                 plan.heldBytes > LARGEST_SAMPLE ? SND_ERR_NO_DRAM : heap.alloc(size, plan.address);
-            plan.acrossBanks = false;
-            if (result == SND_ERR_NO_DRAM && !wide && plan.heldBytes <= LARGEST_SAMPLE) {
-                result = heap.allocAcrossBanks(size, plan.address);
-                plan.acrossBanks = result == SND_OK;
-            }
+            plan.acrossBanks = result == SND_ERR_NO_DRAM && plan.heldBytes <= LARGEST_SAMPLE &&
+                               !(wide(song.samples[order[i]]) && !plan.narrow);
+            if (plan.acrossBanks) result = heap.allocAcrossBanks(size, plan.address);
             if (result != SND_OK) return false;
         }
         return true;
@@ -183,33 +144,58 @@ SoundError CardPlan::make(const Song& song, uint32_t memoryBytes, uint32_t heapB
 
     // No placement holds more than the memory above the heap's base, so until the samples are
     // that small each step reduces without trying to place.
-    const uint64_t capacity = memoryBytes > heapBase ? memoryBytes - heapBase : 0;
+    // (Blocks are at most 16 MB: a sum kept at 2 GB cannot wrap.)
+    const uint32_t capacity = memoryBytes > heapBase ? memoryBytes - heapBase : 0;
     for (;;) {
-        uint64_t total = 0;
-        for (int32_t i = 0; i < candidates; ++i)
-            total += block(order[i]);
-        if (total <= capacity && tryPlacing()) {
+        uint32_t total = 0;
+        bool narrowing = false; // while a 16-bit sample is left, the largest of them
+        for (int32_t i = 0; i < candidates; ++i) {
+            total = std::min(total + blockBytes(samples[order[i]].heldBytes), 0x80000000u);
+            narrowing = narrowing || (wide(song.samples[order[i]]) && !samples[order[i]].narrow);
+        }
+        if (total <= capacity && placeLargestFirst()) {
             fits = true;
             bytesPlaced = total;
             break;
         }
-        int32_t k = largestWhere([&](int32_t s) { return held[s].wide && !samples[s].narrow; });
-        if (k >= 0) {
-            samples[k].narrow = true;
-        } else {
-            // Every sample is 8-bit by now: its held bytes are its frames.
-            k = largestWhere([&](int32_t s) { return samples[s].heldBytes >= 2; });
-            if (k < 0 || samples[k].halvings >= 31) break;
-            ++samples[k].halvings;
+        int32_t k = -1;
+        for (int32_t i = 0; i < candidates; ++i) {
+            const int32_t s = order[i];
+            // Every sample is 8-bit once none is left to narrow: its held bytes are its frames.
+            const bool reducible =
+                narrowing ? wide(song.samples[s]) && !samples[s].narrow : samples[s].heldBytes >= 2;
+            if (reducible && (k < 0 || before(s, k))) k = s;
         }
-        samples[k].heldBytes = heldBytes(held[k], samples[k]);
+        if (k < 0 || samples[k].halvings >= 31) break;
+        if (narrowing)
+            samples[k].narrow = true;
+        else
+            ++samples[k].halvings;
+        samples[k].heldBytes = heldBytes(song.samples[k], samples[k]);
     }
-    delete[] held;
     if (!fits)
         for (int32_t k = 0; k < sampleCount; ++k)
             samples[k].address = 0;
     placed = fits ? candidates : 0;
     return SND_OK;
+}
+
+int32_t firstSampleLargerThanABank(const Song& song) {
+    if (song.samplesMayBeReduced || song.samples == nullptr) return -1;
+    // A block no bank of the largest card holds fails on every card.
+    HostWords words;
+    CardHeap heap(words);
+    heap.init(CARD_MEMORY_SIZES_KB[3] * 1024);
+    uint32_t largest = 0;
+    heap.walk([&largest](uint32_t, uint32_t size, uint32_t) {
+        largest = std::max(largest, size);
+        return true;
+    });
+    for (int32_t k = 0; k < song.sampleCount; ++k) {
+        const uint32_t length = song.samples[k].length;
+        if (length != 0 && (length > LARGEST_SAMPLE || blockBytes(length) > largest)) return k;
+    }
+    return -1;
 }
 
 uint32_t smallestCardKbFor(const Song& song) {

@@ -42,11 +42,6 @@ public:
     int32_t placed = 0;            // entries of `order`
     uint64_t bytesAsTheyAre = 0;   // card memory the samples with data take as they are
     uint64_t bytesPlaced = 0;      // card memory the plan takes
-    // Placed as they are, in order: the first sample that found no room, or -1.
-    int32_t firstWithoutRoom = -1;
-    // Of a song whose samples may not be reduced: the first that no bank of any card holds as
-    // it is, or -1.
-    int32_t largerThanABank = -1;
 
 private:
     void release();
@@ -54,6 +49,10 @@ private:
 
 // Card memory a card can have, in KB, smallest first.
 inline constexpr uint32_t CARD_MEMORY_SIZES_KB[] = {256, 512, 768, 1024};
+
+// Of a song whose samples may not be reduced: the first sample that no bank of any card holds
+// as it is; -1 when there is none.
+int32_t firstSampleLargerThanABank(const Song& song);
 
 // The least card memory of CARD_MEMORY_SIZES_KB on which the song's plan fits, in KB; 0 when
 // none holds it (or the host has no room to plan).

@@ -38,48 +38,33 @@ SoundError narrowSample(Sample& sample) {
 }
 
 SoundError halveSampleRate(Sample& sample) {
-    const bool wide = (sample.flags & SAMPLE_16BIT) != 0;
-    const uint32_t frameBytes = wide ? 2 : 1;
-    const uint32_t frames = sample.length / frameBytes;
+    if (SoundError result = narrowSample(sample); result != SND_OK) return result;
+    const uint32_t frames = sample.length;
     if (frames < 2) return SND_OK;
     const uint32_t halved = (frames + 1) / 2;
     uint8_t* data = nullptr;
     if (sample.data != nullptr) {
-        data = new (std::nothrow) uint8_t[halved * frameBytes];
+        data = new (std::nothrow) uint8_t[halved];
         if (data == nullptr) return SND_ERR_NO_MEMORY;
-        auto frame = [&](uint32_t i) {
-            const uint8_t* at = sample.data + i * frameBytes;
-            return wide ? int32_t(int16_t(uint16_t(at[0] | at[1] << 8))) : int32_t(int8_t(at[0]));
-        };
         // The mean of a pair is the plainest low pass before dropping half the rate; the last
         // frame of an odd count stands alone.
-        for (uint32_t j = 0; j < halved; ++j) {
-            const uint32_t i = 2 * j;
-            const int32_t mean = (frame(i) + frame(std::min(i + 1, frames - 1))) >> 1;
-            if (wide) {
-                data[2 * j] = uint8_t(mean);
-                data[2 * j + 1] = uint8_t(mean >> 8);
-            } else {
-                data[j] = uint8_t(mean);
-            }
-        }
+        for (uint32_t i = 0; i < frames; i += 2)
+            data[i / 2] = uint8_t(
+                (int8_t(sample.data[i]) + int8_t(sample.data[std::min(i + 1, frames - 1)])) >> 1);
     }
     // The loop by frames; a loop keeps at least one frame and ends within the data. One that
     // starts past the data stays past it: the upload drops it, as it would have.
-    const bool loopHolds = (sample.flags & SAMPLE_LOOPED) != 0 && sample.loopStart <= sample.length;
-    const uint64_t loopEndFrame = (uint64_t(sample.loopStart) + sample.loopLength) / frameBytes;
-    const uint32_t loopBegin = std::min(sample.loopStart / frameBytes / 2, halved - 1);
-    const uint32_t loopEnd =
-        uint32_t(std::clamp<uint64_t>(loopEndFrame / 2, loopBegin + 1, halved));
-    const bool pastTheData = sample.loopStart > sample.length;
-    takeData(sample, data, halved * frameBytes);
-    if (loopHolds) {
-        sample.loopStart = loopBegin * frameBytes;
-        sample.loopLength = (loopEnd - loopBegin) * frameBytes;
-    } else {
-        sample.loopStart = pastTheData ? sample.length + 1 : loopBegin * frameBytes;
-        sample.loopLength = sample.loopLength / frameBytes / 2 * frameBytes;
-    }
+    const bool pastTheData = sample.loopStart > frames;
+    const bool loopHolds = (sample.flags & SAMPLE_LOOPED) != 0 && !pastTheData;
+    const uint32_t loopBegin = std::min(sample.loopStart / 2, halved - 1);
+    uint32_t loopEnd = loopBegin + 1;
+    if (loopHolds)
+        loopEnd = std::clamp(
+            (sample.loopStart + std::min(sample.loopLength, frames - sample.loopStart)) / 2,
+            loopBegin + 1, halved);
+    takeData(sample, data, halved);
+    sample.loopStart = pastTheData ? halved + 1 : loopBegin;
+    sample.loopLength = loopHolds ? loopEnd - loopBegin : sample.loopLength / 2;
     ++sample.rateShift;
     return SND_OK;
 }

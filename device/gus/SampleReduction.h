@@ -13,7 +13,8 @@ namespace gf1 {
 SoundError narrowSample(Sample& sample);
 
 // Every two frames as their mean, the loop in frames halved with them: half the memory, and a
-// rateShift one higher, by which the driver keeps the pitch.
+// rateShift one higher, by which the driver keeps the pitch. The card holds a sample at a lower
+// rate only once it is 8-bit: a 16-bit one is narrowed first.
 SoundError halveSampleRate(Sample& sample);
 
 } // namespace gf1
