@@ -40,6 +40,12 @@ struct FormatRules {
     bool pitchInHertz;
     // After the Player is set up from the shared model: what the format keeps beyond it.
     void (*startSong)(Player& player, const Song& song);
+    // The song's first row is read on the first tick after Song::play, and that tick runs as
+    // the song starts (Player::firstTickAtStart), as the trackers of S3M and XM play it; without
+    // it, on the tick that first reaches `speed`, a timer period after each other (MOD, DSM).
+    // Measured; pinned by S3mFlow.FirstRowSoundsAtOnce, XmFlow.FirstRowSoundsAtOnce and
+    // FirstRow.SoundsAtOnceInS3mAndXm.
+    bool firstRowOnFirstTick;
 };
 
 // The rules for a song's effectSet (sequencer/FormatRules.cpp keeps one row per format that

@@ -33,6 +33,10 @@ struct Player {
     static void release(Song& song);
     // One tick of the bound song: row reading every `speed` ticks, tick effects every tick.
     static void tick();
+    // Whether the bound song sounds its first row at once (S3M, XM): whoever ticks it runs the
+    // first tick as the song starts, the timer's first period ending on the second. Otherwise
+    // the first tick comes one period after the start.
+    static bool firstTickAtStart();
 
     int32_t currentTick;
     Relaxed<int32_t> row; // written by the foreground's arrow keys

@@ -17,10 +17,12 @@ SongEnd traceRows(Song& song, int64_t maxTicks, const RowSink& onRow) {
     SongEnd end{0, 0.0, SongEndReason::Limit};
 
     Player::play(song);
+    bool atStart = Player::firstTickAtStart();
     for (;;) {
         if (maxTicks > 0 ? end.tick >= maxTicks : end.seconds >= TRACE_TIME_LIMIT_SECONDS) break;
-        // The tick comes at the end of a timer period set by the tempo before it.
-        end.seconds += tickSeconds(player.tempo);
+        // The tick comes at the end of a timer period set by the tempo before it, or at once.
+        if (!atStart) end.seconds += tickSeconds(player.tempo);
+        atStart = false;
         ++end.tick;
         uint32_t rowsBefore = player.lastRead.count;
         Player::tick();

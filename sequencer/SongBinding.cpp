@@ -62,11 +62,17 @@ void Player::play(Song& song, SongPlayback* by) {
     if (p.rules != nullptr && p.rules->startChannel != nullptr)
         for (int i = 0; i < p.channelCount; ++i)
             p.rules->startChannel(p.channels[i]);
+    // As if the row before the first had just run out: the first tick reads row 0.
+    if (p.rules != nullptr && p.rules->firstRowOnFirstTick) p.currentTick = p.speed - 1;
     // loopRow is left as it is on purpose: a loop with no start row of its own goes back to the
     // row of the last loop start seen, in this song or an earlier one.
     p.song = &song;
     song.playback = by != nullptr ? by : &unattended;
     song.playing = 1;
+}
+
+bool Player::firstTickAtStart() {
+    return player.rules != nullptr && player.rules->firstRowOnFirstTick;
 }
 
 void Player::release(Song& song) {

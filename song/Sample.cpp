@@ -36,6 +36,14 @@ void Sample::clear() {
     rateShift = 0;
 }
 
+uint32_t Sample::loopStartOffset() const {
+    return cardAddress == 0 ? loopStart : loopStart - cardAddress;
+}
+
+uint32_t Sample::loopEndOffset() const {
+    return cardAddress == 0 ? loopStart + loopLength : loopLength - cardAddress;
+}
+
 void Sample::copyFrom(const Sample& other) {
     static_cast<SampleFields&>(*this) = other;
     data = nullptr;

@@ -49,6 +49,10 @@ public:
     // Frees the data and forgets the card placement; keeps length, period, finetune, tag, volume.
     void clear();
     void copyFrom(const Sample& other);
+    // The loop's start and end (one past its last byte) as offsets into the data, in bytes,
+    // whether or not the sample is on the card.
+    uint32_t loopStartOffset() const;
+    uint32_t loopEndOffset() const;
 
     // A byte offset at the full rate, as effects count it, in the data as held.
     uint32_t heldOffset(uint32_t offset) const {

@@ -58,6 +58,6 @@ void readRow(Player& p) {
 
 } // namespace s3m
 
-const FormatRules s3mRules = {s3m::readRow, s3m::tickChannel, nullptr, true, nullptr};
+const FormatRules s3mRules = {s3m::readRow, s3m::tickChannel, nullptr, true, nullptr, true};
 
 } // namespace gf1

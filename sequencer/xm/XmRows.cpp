@@ -82,6 +82,6 @@ void readRow(Player& p) {
 
 } // namespace xm
 
-const FormatRules xmRules = {xm::readRow, xm::tickChannel, nullptr, true, xm::startSong};
+const FormatRules xmRules = {xm::readRow, xm::tickChannel, nullptr, true, xm::startSong, true};
 
 } // namespace gf1
