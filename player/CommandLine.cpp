@@ -255,7 +255,8 @@ void describe(CLI::App& app, Options& options, RawValues& raw) {
                    "voices to keep for single samples beside the song (0..31, default 0)")
         ->option_text("N");
     app.add_option("--card-memory", raw.cardMemory,
-                   "the card's memory: 256, 512, 768 or 1024 KB (default 1024)")
+                   "the card's memory: 256, 512, 768 or 1024 KB (default 1024); with --info, "
+                   "how an S3M or XM song's samples fit it")
         ->option_text("KB");
     app.add_option("--card-port", raw.cardPort,
                    "the card's base port, hexadecimal: 210..260 (default 220; 0x240 or 240)")
