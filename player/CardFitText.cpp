@@ -66,7 +66,7 @@ bool describeHeldForms(const Song& song, uint32_t cardKb, char* text, size_t siz
 void writeCardFit(const Song& song, uint32_t cardKb, std::FILE* out) {
     CardPlan plan;
     if (plan.make(song, cardKb * 1024) != SND_OK || plan.asLoaded) return;
-    const auto needKb = static_cast<unsigned long long>(kilobytes(plan.bytesAsTheyAre));
+    const auto needKb = static_cast<unsigned long long>(kilobytes(cardBytesAsTheyAre(song)));
     if (!plan.fits) {
         std::fprintf(out, "card memory: %llu KB as loaded, more than a %u KB card holds\n", needKb,
                      unsigned(cardKb));

@@ -27,10 +27,8 @@ void setPrepareContext(const PrepareContext& given) {
 std::string prepareCause(SoundError code, const Song& song, int extraVoices, int cardMemoryKb) {
     char text[256];
     if (code == SND_ERR_NO_DRAM) {
-        // The driver's own plan for this card, and for each card size, says what would do.
-        CardPlan plan;
-        if (plan.make(song, uint32_t(cardMemoryKb) * 1024) != SND_OK) return {};
-        const unsigned long long needKb = kilobytes(plan.bytesAsTheyAre);
+        // The driver's own plan for each card size says what would do.
+        const unsigned long long needKb = kilobytes(cardBytesAsTheyAre(song));
         if (const int32_t large = firstSampleLargerThanABank(song); large >= 0) {
             std::snprintf(text, sizeof text,
                           "sample %d is larger than a bank of card memory (%llu KB, a bank holds "

@@ -67,7 +67,7 @@ void CardPlan::release() {
     order = nullptr;
     fits = asLoaded = false;
     sampleCount = placed = 0;
-    bytesAsTheyAre = bytesPlaced = 0;
+    bytesPlaced = 0;
 }
 
 SoundError CardPlan::make(const Song& song, uint32_t memoryBytes, uint32_t heapBase) {
@@ -87,18 +87,16 @@ SoundError CardPlan::make(const Song& song, uint32_t memoryBytes, uint32_t heapB
     for (int32_t k = 0; k < sampleCount; ++k) {
         const Sample& sample = song.samples[k];
         if (sample.length == 0) continue;
-        bytesAsTheyAre += blockBytes(std::min(sample.length, LARGEST_SAMPLE));
+        bytesPlaced += blockBytes(sample.length);
         samples[k].heldBytes = sample.length;
         room = room && sample.length <= LARGEST_SAMPLE &&
                heap.alloc(sample.length + 8, samples[k].address) == SND_OK;
         order[placed++] = k;
     }
     fits = asLoaded = room;
-    if (room) {
-        bytesPlaced = bytesAsTheyAre;
-        return SND_OK;
-    }
+    if (room) return SND_OK;
     placed = 0;
+    bytesPlaced = 0;
     if (!song.samplesMayBeReduced) return SND_OK;
 
     bool* playable = new (std::nothrow) bool[entries];
@@ -178,6 +176,14 @@ SoundError CardPlan::make(const Song& song, uint32_t memoryBytes, uint32_t heapB
             samples[k].address = 0;
     placed = fits ? candidates : 0;
     return SND_OK;
+}
+
+uint64_t cardBytesAsTheyAre(const Song& song) {
+    uint64_t bytes = 0;
+    for (int32_t k = 0; k < song.sampleCount && song.samples != nullptr; ++k)
+        if (song.samples[k].length != 0)
+            bytes += blockBytes(std::min(song.samples[k].length, LARGEST_SAMPLE));
+    return bytes;
 }
 
 int32_t firstSampleLargerThanABank(const Song& song) {

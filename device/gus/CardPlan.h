@@ -40,7 +40,6 @@ public:
     SamplePlan* samples = nullptr; // one per sample of the song
     int32_t* order = nullptr;      // the samples to upload, in upload order
     int32_t placed = 0;            // entries of `order`
-    uint64_t bytesAsTheyAre = 0;   // card memory the samples with data take as they are
     uint64_t bytesPlaced = 0;      // card memory the plan takes
 
 private:
@@ -49,6 +48,9 @@ private:
 
 // Card memory a card can have, in KB, smallest first.
 inline constexpr uint32_t CARD_MEMORY_SIZES_KB[] = {256, 512, 768, 1024};
+
+// Card memory the song's samples with data take as they are.
+uint64_t cardBytesAsTheyAre(const Song& song);
 
 // Of a song whose samples may not be reduced: the first sample that no bank of any card holds
 // as it is; -1 when there is none.

@@ -145,10 +145,11 @@ SoundError GusDevice::freeSong(Song& song) {
     for (int32_t i = 0; i < song.sampleCount; ++i) {
         Sample& sample = song.samples[i];
         if (sample.cardAddress == 0 || sample.length == 0) continue;
-        const SoundError result = mayCrossBanks(song, sample)
-                                      ? heap.freeAcrossBanks(sample.length + 8, sample.cardAddress)
-                                      : dramFree(sample.length + 8, sample.cardAddress);
-        if (result != SND_OK) return result;
+        // Bank by bank, the gaps left out: the same as dramFree for a block within one bank,
+        // which is all the check above lets a sample that may not cross hold.
+        if (SoundError result = heap.freeAcrossBanks(sample.length + 8, sample.cardAddress);
+            result != SND_OK)
+            return result;
         restoreLoopOffsets(sample); // as loaded: a later prepare places it like the first
         sample.cardAddress = 0;
     }

@@ -235,9 +235,7 @@ TEST(CardFit, ASongJustOverTheCardLosesLeastFirst) {
         {std::vector<int>(250000, 10)},         {std::vector<int>(134000, 10)},
     };
     Loaded loaded = xmOf(parts);
-    CardPlan plan;
-    ASSERT_EQ(plan.make(*loaded.song, 1024 * 1024), SND_OK);
-    EXPECT_EQ((plan.bytesAsTheyAre + 1023) / 1024, 1049u);
+    EXPECT_EQ((cardBytesAsTheyAre(*loaded.song) + 1023) / 1024, 1049u);
     CardRig rig;
     rig.trace().setRecording(false);
     prepareAsPlanned(rig, *loaded.song, 1024);
