@@ -19,7 +19,7 @@ namespace {
 
 std::string description() {
     return "gf1play: plays " + formatNames() +
-           " modules through a Gravis UltraSound driver,\nhere on a software GF1 card";
+           " modules\nthrough a Gravis UltraSound driver, here on a software GF1 card";
 }
 
 constexpr const char* HELP_FOOTER = R"(Keys while playing:

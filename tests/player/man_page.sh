@@ -31,10 +31,11 @@ result=$(bash -c 'source "$1"; COMP_WORDS=(gf1play --card-memory 5); COMP_CWORD=
 # Module files by every ending, in any case, and folders; not other files.
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-touch "$dir/a.mod" "$dir/B.DSM" "$dir/c.s3m" "$dir/d.Xm" "$dir/e.stk" "$dir/notes.txt" "$dir/axm"
+touch "$dir/a.mod" "$dir/B.DSM" "$dir/c.s3m" "$dir/d.Xm" "$dir/e.stk" "$dir/f.It" "$dir/notes.txt" \
+    "$dir/axm" "$dir/edit"
 mkdir "$dir/sub"
 result=$(bash -c 'source "$1"; COMP_WORDS=(gf1play "$2/"); COMP_CWORD=1; _gf1play; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$dir" | sort | tr '\n' ' ')
-expected="$dir/B.DSM $dir/a.mod $dir/c.s3m $dir/d.Xm $dir/e.stk $dir/sub "
+expected="$dir/B.DSM $dir/a.mod $dir/c.s3m $dir/d.Xm $dir/e.stk $dir/f.It $dir/sub "
 [ "$result" = "$expected" ] || { echo "completion of module files: '$result', expected '$expected'"; exit 1; }
-grep -q "MOD, DSM, S3M and XM" <<<"$text" || { echo "man page: the formats are not named"; exit 1; }
+grep -q "MOD, DSM, S3M, XM and IT" <<<"$text" || { echo "man page: the formats are not named"; exit 1; }
 echo "man page and completion agree with --help"
