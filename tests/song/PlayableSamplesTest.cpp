@@ -155,6 +155,71 @@ TEST(PlayableSamples, S3mByTheInstrumentsOfThePlayedPatterns) {
     }
 }
 
+TEST(PlayableSamples, ItByKeyboardOrInSampleModeBySample) {
+    struct Case {
+        const char* name;
+        bool instrumentMode;
+        std::function<void(ItWriter&)> cells;
+        std::vector<bool> playable;
+    } cases[] = {
+        {"sample mode: the sample named with a note",
+         false,
+         [](ItWriter& it) {
+             it.cell(0, 0, 0, {59, 2});
+         },
+         {false, true, false}},
+        {"sample mode: named, the note on a later row",
+         false,
+         [](ItWriter& it) {
+             it.cell(0, 0, 0, {-1, 3});
+             it.cell(0, 4, 0, {59});
+         },
+         {false, false, true}},
+        {"sample mode: in a pattern no order names",
+         false,
+         [](ItWriter& it) {
+             it.cell(1, 0, 0, {59, 2});
+         },
+         {false, false, false}},
+        {"instrument mode: the low keys' sample",
+         true,
+         [](ItWriter& it) {
+             it.cell(0, 0, 0, {40, 1});
+         },
+         {true, false, false}},
+        {"instrument mode: both halves of the keyboard",
+         true,
+         [](ItWriter& it) {
+             it.cell(0, 0, 0, {40, 1});
+             it.cell(0, 8, 0, {70});
+         },
+         {true, true, false}},
+        {"instrument mode: a note cut is no note",
+         true,
+         [](ItWriter& it) {
+             it.cell(0, 0, 0, {254, 1});
+         },
+         {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItWriter it;
+        it.orders({0, 255}).pattern(1, 64);
+        if (c.instrumentMode) it.flags(0x0D);
+        for (int k = 1; k <= 3; ++k)
+            it.sample(k, {.values = std::vector<int>(64, 10)});
+        ItInstrumentData split; // keys 0..59 play sample 1, the rest sample 2
+        for (int key = 0; key < 120; ++key)
+            split.keyboard[size_t(key)] = {key, key < 60 ? 1 : 2};
+        split.keyboardSet = true;
+        it.instrument(1, split);
+        c.cells(it);
+        Loaded loaded = loadIt(it);
+        ASSERT_EQ(loaded.result, SND_OK);
+        EXPECT_EQ(playableSamples(*loaded.song), c.playable);
+    }
+}
+
 // The MOD family leaves nothing out: its songs go on the card as loaded or not at all.
 TEST(PlayableSamples, ModKeepsEverySample) {
     ModWriter mod(4);
