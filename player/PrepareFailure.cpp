@@ -41,7 +41,8 @@ std::string prepareCause(SoundError code, const Song& song, int extraVoices, int
         const int fits = int(smallestCardKbFor(song));
         std::string advice = fits > cardMemoryKb
                                  ? "; --card-memory " + std::to_string(fits) + " would hold it"
-                             : fits == 0 ? "; no card memory size holds it (at most 1024 KB)"
+                             : fits == 0 ? "; no card memory size holds it (at most 1024 KB, each "
+                                           "sample within one 256 KB bank)"
                                          : "";
         std::snprintf(text, sizeof text, "the samples need %llu KB of card memory, %d KB fitted%s",
                       needKb, cardMemoryKb, advice.c_str());

@@ -117,6 +117,7 @@ TEST(CardOptions, MemoryAdviceIsTheDriversPlacement) {
         {"the largest MOD sample takes a bank of its own", {131070, 131070, 1000, 131070}},
         {"four banks and one more", std::vector<int>(9, 130000)},
         {"no card", std::vector<int>(9, 131070)},
+        {"five banks' worth in 641 KB", std::vector<int>(5, 131070)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,7 +144,10 @@ TEST(CardOptions, MemoryAdviceIsTheDriversPlacement) {
                 << cause;
         }
         if (smallest == 0) {
-            EXPECT_NE(cause.find("; no card memory size holds it"), std::string::npos) << cause;
+            EXPECT_NE(cause.find("; no card memory size holds it (at most 1024 KB, each sample "
+                                 "within one 256 KB bank)"),
+                      std::string::npos)
+                << cause;
         }
     }
 }
