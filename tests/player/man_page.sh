@@ -2,8 +2,9 @@
 # The man page renders without a warning and holds its sections; every option that --help lists
 # is in the man page and in the bash completion, so the three can't drift apart; the completion
 # offers the files of every ending that chooses a format. PAGES is where the build wrote both.
+# The help, the man page and the README give one ULTRASND example.
 set -euo pipefail
-gf1play=$1 pages=$2
+gf1play=$1 pages=$2 readme=$3
 page="$pages/gf1play.1"
 completion="$pages/gf1play.bash"
 command -v man >/dev/null || { echo "man is not installed"; exit 77; }
@@ -15,6 +16,11 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS ENVIRONMENT "EXIT STATUS" 
     grep -q "^$section" <<<"$text" || { echo "man page: no $section section"; exit 1; }
 done
 grep -q ULTRASND <<<"$text" || { echo "man page: ULTRASND missing"; exit 1; }
+# One ULTRASND example in the help, the man page and the README: the line the program itself uses.
+example=$("$gf1play" --help | grep -oE '"[0-9a-f]+(,[0-9]+){4}"' | tr -d '"')
+[ -n "$example" ] || { echo "--help gives no ULTRASND example"; exit 1; }
+grep -qF "$example" <<<"$text" || { echo "man page: not the ULTRASND example $example"; exit 1; }
+grep -qF "\`$example\`" "$readme" || { echo "README: not the ULTRASND example $example"; exit 1; }
 
 bash -n "$completion"
 options=$("$gf1play" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u)
