@@ -19,8 +19,8 @@ public:
     void poke32(uint32_t address, uint32_t value) override { *word(address) = value; }
 
 private:
-    // Headers at the heap's base and past each bank's gap: 12 words on the largest card. A word
-    // never written reads 0.
+    // Headers only ever go at the heap's base and past each bank's gap, 15 words at most on the
+    // largest card, so the room here never runs out. A word never written reads 0.
     static constexpr size_t WORDS = 64;
     uint32_t* word(uint32_t address) {
         size_t i = 0;
