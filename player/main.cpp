@@ -31,7 +31,7 @@ int inspect(const gf1::Options& options) {
         first = false;
         // The name as the terminal may show it: its control characters written out.
         const std::string shown = gf1::shownName(file);
-        if (options.info) gf1::printSongInfo(*loaded.song, shown, stdout);
+        if (options.info) gf1::printSongInfo(*loaded.song, shown, options.card.memoryKb, stdout);
         if (options.rows) {
             if (!options.info) std::fprintf(stdout, "file: %s\n", shown.c_str());
             gf1::printRowListing(*loaded.song, options.ticks, stdout);

@@ -24,6 +24,7 @@ constexpr uint64_t LARGEST_FILE = 64u << 20;
 constexpr uint8_t NOTE_NONE = 0xFF, VOLUME_NONE = 0xFF;
 constexpr uint8_t ORDER_SKIP = 254, ORDER_END = 255;
 constexpr uint8_t COMMAND_B = 2;
+constexpr uint8_t COMMAND_S = 19;
 
 std::string textField(const uint8_t* bytes, size_t size) {
     return printableText(reinterpret_cast<const char*>(bytes), size);
@@ -310,6 +311,22 @@ SoundError S3mSong::parse(std::span<const uint8_t> bytes) {
         }
     }
     return SND_OK;
+}
+
+// A channel plays the sample of the instrument it was given last. Only S2x (a finetune) gives a
+// channel that never had an instrument a pitch, and then it plays the first sample.
+void S3mSong::findPlayableSamples(bool* playable) const {
+    for (int k = 0; k < sampleCount; ++k)
+        playable[k] = false;
+    for (int i = 0; i < songLength && patterns != nullptr; ++i) {
+        if (orders[i] >= patternCount) continue;
+        const uint8_t* pattern = patterns[orders[i]];
+        for (uint32_t c = 0; c < patternCells; ++c) {
+            const uint8_t* cell = pattern + c * CELL_BYTES;
+            if (cell[1] >= 1 && cell[1] <= sampleCount) playable[cell[1] - 1] = true;
+            if (cell[3] == COMMAND_S && cell[4] >> 4 == 2 && sampleCount > 0) playable[0] = true;
+        }
+    }
 }
 
 } // namespace gf1

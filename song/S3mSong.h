@@ -33,6 +33,7 @@ public:
 
     void writeFacts(std::FILE* out) const override;
     void writeParts(std::FILE* out) const override;
+    void findPlayableSamples(bool* playable) const override;
 
 private:
     SoundError readAndParse();

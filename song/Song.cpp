@@ -44,6 +44,11 @@ void Song::stop() {
     playing = 0;
 }
 
+void Song::findPlayableSamples(bool* playable) const {
+    for (int k = 0; k < sampleCount; ++k)
+        playable[k] = true;
+}
+
 void Song::setMasterVolume(int volume) {
     if (volume < 0 || volume > 255) return;
     masterVolume = volume;

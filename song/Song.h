@@ -90,6 +90,10 @@ public:
     virtual void writeFacts(std::FILE* out) const;
     virtual void writeParts(std::FILE* out) const;
 
+    // Sets playable[k] (sampleCount entries) false for each sample k that the song can never
+    // play, as its patterns and instruments say; true for every other. By default every one.
+    virtual void findPlayableSamples(bool* playable) const;
+
     // Stops the song wherever it plays (Player::play binds it); nothing when it doesn't play.
     void stop();
 

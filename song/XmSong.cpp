@@ -217,6 +217,30 @@ int XmSong::sampleFor(int instrument, int note) const {
     return own == XM_NO_SAMPLE ? -1 : ins.firstSample + own;
 }
 
+// A channel plays, for each note, what the instrument it was given last maps that note to; so
+// a sample may sound where some channel plays one of its notes with its instrument given there.
+void XmSong::findPlayableSamples(bool* playable) const {
+    for (int k = 0; k < sampleCount; ++k)
+        playable[k] = false;
+    const int channels = std::min(channelCount, MAX_CHANNELS);
+    for (int channel = 0; channel < channels; ++channel) {
+        bool instrumentGiven[XM_MAX_INSTRUMENTS + 1] = {};
+        bool notePlayed[XM_NOTES + 1] = {};
+        for (int i = 0; i < songLength; ++i)
+            for (int row = 0; row < rowsOf(orders[i]); ++row) {
+                const XmCell& cell = cellAt(orders[i], row, channel);
+                if (cell.instrument >= 1 && cell.instrument <= instrumentCount)
+                    instrumentGiven[cell.instrument] = true;
+                if (cell.note >= 1 && cell.note <= XM_NOTES) notePlayed[cell.note] = true;
+            }
+        for (int instrument = 1; instrument <= instrumentCount; ++instrument)
+            for (int note = 1; note <= XM_NOTES && instrumentGiven[instrument]; ++note)
+                if (const int k = sampleFor(instrument, note);
+                    notePlayed[note] && k >= 0 && k < sampleCount)
+                    playable[k] = true;
+    }
+}
+
 bool XmSong::looksLike(const uint8_t* bytes, size_t size) {
     return size >= ID_BYTES && std::memcmp(bytes, XM_ID, ID_BYTES) == 0;
 }

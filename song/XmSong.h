@@ -38,6 +38,7 @@ public:
 
     void writeFacts(std::FILE* out) const override;
     void writeParts(std::FILE* out) const override;
+    void findPlayableSamples(bool* playable) const override;
 
     // A pattern's row count; an order entry past the pattern count plays 64 empty rows.
     int rowsOf(int pattern) const;
