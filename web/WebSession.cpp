@@ -27,7 +27,7 @@ std::string infoText(Song& song, const std::string& fileName) {
     size_t bytes = 0;
     std::FILE* out = ::open_memstream(&text, &bytes);
     if (out == nullptr) return {};
-    printSongInfo(song, fileName, out);
+    printSongInfo(song, fileName, CardConfig{}.memoryKb, out); // the page's card
     std::fclose(out);
     std::string info(text, bytes);
     std::free(text);
@@ -69,7 +69,7 @@ void WebSession::fail(SoundError code, const std::string& cause) {
 
 int WebSession::level(double seconds) {
     if (!song_ || started_) return -1;
-    auto found = findLevel(*song_, machine_.config(), 0, lengthOf(seconds));
+    auto found = findLevel(*song_, LevelRun{machine_.config(), 0, lengthOf(seconds), {}});
     return found ? found->masterVolume : -1;
 }
 

@@ -6,7 +6,9 @@
 #include "platform/dos/DosHeap.h"
 #include "platform/dos/DosPlatform.h"
 #include "platform/dos/LoaderRecord.h"
+#include "player/CardFitText.h"
 #include "player/ErrorReport.h"
+#include "player/ExitStatus.h"
 #include "player/PlaybackControl.h"
 #include "song/SongFormat.h"
 
@@ -17,8 +19,6 @@
 
 namespace {
 
-constexpr int EXIT_FAILURE_REPORTED = 1;
-constexpr int EXIT_USAGE = 2;
 constexpr uint32_t TICKS_PER_DAY = 0x1800B0; // the BIOS counter's wrap at midnight
 
 struct Options {
@@ -113,7 +113,7 @@ int run(const Options& options) {
     openDevice = new (std::nothrow) gf1::GusDevice(platform);
     if (openDevice == nullptr) {
         gf1::printError(gf1::SND_ERR_NO_MEMORY);
-        return EXIT_FAILURE_REPORTED;
+        return gf1::EXIT_FAILED;
     }
     openDevice->restartTimerOnTempoChange = options.timerRestart;
     // The format by the name's ending, then by the content, as the hosted program chooses it.
@@ -125,9 +125,9 @@ int run(const Options& options) {
             missing += (missing.empty() ? "" : ", ") + std::string(known.missing);
         std::fprintf(stderr, "gf1play: %s: not a module of a known format (%s)\n", options.file,
                      missing.c_str());
-        return EXIT_FAILURE_REPORTED;
+        return gf1::EXIT_FAILED;
     }
-    int status = EXIT_FAILURE_REPORTED;
+    int status = gf1::EXIT_FAILED;
     if (gf1::SoundError result = song->load(); result != gf1::SND_OK) {
         gf1::printError(result);
     } else {
@@ -139,6 +139,10 @@ int run(const Options& options) {
             uint32_t((uint64_t(options.seconds1000) * 1193182 + 65535999) / 65536000);
         gf1::PlaybackHooks hooks;
         hooks.prepared = [&] {
+            // Said once, before the song starts, as the hosted program says it.
+            char note[160];
+            if (gf1::describeHeldForms(*song, openDevice->heap.bytes / 1024, note, sizeof note))
+                std::fprintf(stderr, "gf1play: %s: %s\n", options.file, note);
             // From the edge of a tick, so that the limit holds to one pass of the key loop.
             const uint32_t before = gf1::dos::biosTicks();
             while (options.seconds1000 != 0 && gf1::dos::biosTicks() == before) {
@@ -176,7 +180,7 @@ extern "C" int dosMain() {
                     "--volume N: the master volume to start at, 0..255 (default: the song's own).\n"
                     "--no-timer-restart: a tempo change waits one tick, for DOSBox's card, which\n"
                     "plays a song at the wrong speed once its timer is restarted.\n");
-        gf1::dos::finish(EXIT_USAGE);
+        gf1::dos::finish(gf1::EXIT_USAGE);
     }
     if (options.memory && options.file[0] == 0) {
         printMemory();

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Songs that end and several files: live play (SDL's dummy output) stops at the song's end
 # with status 0, --seconds counts live, --loop plays on; files play in turn past one that
-# fails; renders go into a folder, one file each, or as one WAV through a pipe.
+# fails, the hint printed once; renders go into a folder, one file each, or as one WAV through
+# a pipe.
 source "$(dirname "$0")/lib.sh"
 need soxi
 fixtures
-play() { SDL_AUDIODRIVER=dummy timeout 30 "$GF1PLAY" "$@" </dev/null; }
+# No controlling terminal: the status lines come to standard output, one first line a song.
+play() { SDL_AUDIODRIVER=dummy timeout 30 setsid -w "$GF1PLAY" "$@" </dev/null; }
+songs_begun() { tr '\r' '\n' <"$1" | grep -c '^MVOL: '; }
 
 # short.mod lasts 2.56 s: live play ends there by itself.
 start=$(now_ms)
@@ -27,24 +30,24 @@ kill -0 "$pid" 2>/dev/null || fail "--loop: the program ended at the song's end"
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
-[ "$status" = 0 ] || fail "--loop: exit status $status after SIGTERM"
+[ "$status" = 143 ] || fail "--loop: exit status $status after SIGTERM"
 
 # Three files, the middle one missing: the others play, its error is printed, status 1.
 status=0
 play "$work/short.mod" "$work/missing.mod" "$work/short.mod" >"$work/three.out" 2>&1 || status=$?
 [ "$status" = 1 ] || fail "several files: exit status $status, not 1"
-[ "$(grep -c '^Use +/- to control master volume$' "$work/three.out")" = 2 ] ||
-    fail "several files: the two good files did not both play"
+[ "$(songs_begun "$work/three.out")" = 2 ] || fail "several files: the two good files did not both play"
+[ "$(grep -c '^Use +/- to control master volume$' "$work/three.out")" = 1 ] ||
+    fail "several files: the hint should be printed once"
 grep -q '^File not found$' "$work/three.out" || fail "several files: no message for the missing one"
 say "several files live: both played, the missing one reported, status 1"
 
 # n goes on to the next file at once, p at the first file plays it again: three songs heard,
 # the last one to its end.
 (sleep 1; printf p; sleep 1; printf n) |
-    SDL_AUDIODRIVER=dummy timeout 30 "$GF1PLAY" "$work/steady.mod" "$work/short.mod" \
+    SDL_AUDIODRIVER=dummy timeout 30 setsid -w "$GF1PLAY" "$work/steady.mod" "$work/short.mod" \
         >"$work/keys.out" 2>&1 || fail "n and p: exit status $?"
-[ "$(grep -c '^Use +/- to control master volume$' "$work/keys.out")" = 3 ] ||
-    fail "n and p: not three songs begun"
+[ "$(songs_begun "$work/keys.out")" = 3 ] || fail "n and p: not three songs begun"
 say "n and p: previous at the first file replayed it, next went on"
 
 # Into a folder: one WAV each (FLAC with --flac), the failing file reported, status 1.

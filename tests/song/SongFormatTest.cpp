@@ -53,6 +53,9 @@ TEST(SongFormats, ByTheNamesEnding) {
         {"song.xm", "XM"},
         {"SONG.XM", "XM"},
         {".xM", "XM"},
+        {"song.it", "IT"},
+        {"SONG.IT", "IT"},
+        {"edit", "none"},
         {"songxm", "none"},
         {"xm", "none"},
         {"song.mod.bak", "none"},
@@ -66,11 +69,14 @@ TEST(SongFormats, ByTheNamesEnding) {
         EXPECT_EQ(nameOf(formatForName(c.name)), c.format) << c.name;
 }
 
-// The content decides where the name says nothing, and for a ".mod" without a MOD tag; DSM's
-// short mark never overrules a name.
+// The content decides where the name says nothing, and where the name's own format does not take
+// the file; DSM's short mark never overrules a name. Content that no format takes is left to the
+// name's loader, which says what is wrong with it.
 TEST(SongFormats, ByContent) {
     std::vector<uint8_t> markedMod = soundtrackerSong().bytes();
     std::memcpy(markedMod.data(), "DSm", 3); // a MOD whose title starts with DSM's mark
+    const std::vector<uint8_t> mod = soundtrackerSong().bytes();
+    const std::vector<uint8_t> xm = XmWriter(2).bytes();
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -79,7 +85,15 @@ TEST(SongFormats, ByContent) {
     } cases[] = {
         {"S3M without its ending", s3mSong().bytes(), ".dat", "S3M"},
         {"S3M named .mod", s3mSong().bytes(), ".mod", "S3M"},
-        {"S3M named .dsm", s3mSong().bytes(), ".dsm", "DSM"},
+        {"S3M named .dsm", s3mSong().bytes(), ".dsm", "S3M"},
+        {"MOD named .xm", mod, ".xm", "MOD"},
+        {"MOD named .s3m", mod, ".S3M", "MOD"},
+        {"MOD named .dsm", mod, ".dsm", "MOD"},
+        {"MOD named .stk", mod, ".stk", "MOD"},
+        {"XM named .s3m", xm, ".s3m", "XM"},
+        {"XM cut inside its ID", {xm.begin(), xm.begin() + 10}, ".xm", "XM"},
+        {"text named .xm", std::vector<uint8_t>(5000, 'a'), ".xm", "XM"},
+        {"text named .dsm", std::vector<uint8_t>(5000, 'a'), ".dsm", "DSM"},
         {"15-sample MOD named .mod", soundtrackerBytes(soundtrackerSong()), ".mod", STK},
         {"15-sample MOD without ending", soundtrackerBytes(soundtrackerSong()), ".bin", STK},
         {"31-sample MOD", soundtrackerSong().bytes(), ".mod", "MOD"},
@@ -90,6 +104,9 @@ TEST(SongFormats, ByContent) {
         {"text named .mod", std::vector<uint8_t>(5000, 'a'), ".mod", "MOD"},
         {"XM without its ending", XmWriter(2).bytes(), ".dat", "XM"},
         {"XM named .mod", XmWriter(2).bytes(), ".mod", "XM"},
+        {"IT without its ending", ItWriter().bytes(), ".dat", "IT"},
+        {"IT named .mod", ItWriter().bytes(), ".mod", "IT"},
+        {"IT named .xm", ItWriter().bytes(), ".xm", "IT"},
         {"empty file", {}, ".bin", "none"},
     };
     for (const Case& c : cases) {
@@ -102,9 +119,9 @@ TEST(SongFormats, ByContent) {
 // Every row holds together: its probe takes its own files, its song loads them, and the loaded
 // song's effect set leads back to the row.
 TEST(SongFormats, EveryRowLoadsWhatItsProbeTakes) {
-    const std::vector<uint8_t> files[] = {soundtrackerSong().bytes(), DsmWriter(2, 1).bytes(),
-                                          s3mSong().bytes(), XmWriter(2).bytes(),
-                                          soundtrackerBytes(soundtrackerSong())};
+    const std::vector<uint8_t> files[] = {
+        soundtrackerSong().bytes(), DsmWriter(2, 1).bytes(), s3mSong().bytes(),
+        XmWriter(2).bytes(),        ItWriter().bytes(),      soundtrackerBytes(soundtrackerSong())};
     ASSERT_EQ(songFormats().size(), std::size(files));
     for (size_t i = 0; i < std::size(files); ++i) {
         const SongFormat& format = songFormats()[i];
@@ -137,6 +154,8 @@ TEST(SongFacts, TitleAndReductionForEveryFormat) {
         {"15-sample MOD", loadStkBytes(stk), "Soundtracker tune", false},
         {"S3M", loadS3mBytes(s3m), "A title of 28 characters...\x01", true},
         {"XM", loadXm(XmWriter(2).moduleName("An XM tune  ")), "An XM tune", true},
+        {"IT", loadIt(ItWriter().songName("An IT tune of 26 letters!!")),
+         "An IT tune of 26 letters!!", true},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(c.loaded.result, SND_OK) << c.what;
