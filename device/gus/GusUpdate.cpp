@@ -6,9 +6,11 @@
 
 namespace gf1 {
 
-void GusDevice::setVoiceFrequency(const VoiceOutput& output) {
+void GusDevice::setVoiceFrequency(const VoiceOutput& output, uint32_t rateShift) {
     if ((output.flags & VOICE_PITCH_IN_HERTZ) != 0)
-        gf1Write16(0x01, frequencyValue(uint32_t(output.pitch))); // frequency control
+        gf1Write16(0x01, frequencyValue(uint32_t(output.pitch), rateShift)); // frequency control
+    else if (rateShift != 0 && output.pitch > 0)
+        gf1Write16(0x01, frequencyValue(uint32_t(3546895 / output.pitch), rateShift));
     else
         setFrequency(output.pitch);
 }
@@ -53,7 +55,7 @@ void GusDevice::updateVoices() {
             rampVolume(scaledVolume(output.volume), 0);
             state.lastVolume = output.volume;
         }
-        setVoiceFrequency(output);
+        setVoiceFrequency(output, state.rateShift);
         setPan(output.pan);
         if (state.sustained && (output.flags & VOICE_SUSTAIN_LOOP) == 0) releaseSustain(n);
     }
@@ -82,7 +84,8 @@ void GusDevice::retriggerVoice(int32_t voice) {
     if (output.sample == nullptr || output.sample->cardAddress == 0) return;
     const Sample& sample = *output.sample;
 
-    setVoiceFrequency(output);
+    state.rateShift = sample.rateShift;
+    setVoiceFrequency(output, sample.rateShift);
     setPan(output.pan);
     state.lastVolume = output.volume;
     rampVolume(scaledVolume(output.volume), 0); // from the present volume: the note fades in
@@ -91,15 +94,16 @@ void GusDevice::retriggerVoice(int32_t voice) {
     uint8_t flags = sample.flags;
     state.sample = &sample;
     state.sustained = (output.flags & VOICE_SUSTAIN_LOOP) != 0 &&
-                      output.sustainStart < output.sustainEnd && output.sustainEnd <= sample.length;
+                      output.sustainStart < output.sustainEnd &&
+                      output.sustainEnd <= sample.fullRateLength();
     if (state.sustained) {
         // Until the note off, the sustain loop instead of the sample's own.
-        start = sample.cardAddress + output.sustainStart;
-        end = sample.cardAddress + output.sustainEnd;
+        start = sample.cardAddress + sample.heldOffset(output.sustainStart);
+        end = sample.cardAddress + sample.heldOffset(output.sustainEnd);
         flags = uint8_t((flags & ~SAMPLE_BIDIRECTIONAL) | SAMPLE_LOOPED);
         if ((output.flags & VOICE_SUSTAIN_PINGPONG) != 0) flags |= SAMPLE_BIDIRECTIONAL;
     }
-    uint32_t current = sample.cardAddress + uint32_t(output.offset);
+    uint32_t current = sample.cardAddress + sample.heldOffset(uint32_t(output.offset));
     // An offset at or past the end would start the voice outside its start and end registers:
     // a looped sample goes on at its loop start, an unlooped one starts at its end, silent.
     if (current >= end || current < sample.cardAddress)
@@ -114,7 +118,7 @@ void GusDevice::playSample(int32_t voice, int32_t pan, Sample& sample) {
     // the card holds at address 0 or beyond the sample.
     if (initialized == 0 || voice < 0 || voice >= voiceCount || voice >= 32) return;
     if ((voiceMap & (uint32_t(1) << voice)) == 0) return;
-    if (sample.cardAddress == 0 || sample.length == 0 || sample.loopLength > dramBytes_ ||
+    if (sample.cardAddress == 0 || sample.length == 0 || sample.loopLength > heap.bytes ||
         sample.loopStart < sample.cardAddress || sample.loopLength < sample.loopStart ||
         sample.loopLength - sample.cardAddress > sample.length)
         return;
@@ -125,7 +129,11 @@ void GusDevice::playSample(int32_t voice, int32_t pan, Sample& sample) {
     haltVoice();
     setPan(uint8_t(pan));
     rampVolume(sample.volume, 0); // the sample's own volume, not scaled by the master volume
-    setFrequency(sample.period);
+    voiceStates_[size_t(voice)].rateShift = sample.rateShift;
+    if (sample.rateShift != 0 && sample.period > 0)
+        gf1Write16(0x01, frequencyValue(uint32_t(3546895 / sample.period), sample.rateShift));
+    else
+        setFrequency(sample.period);
     startVoice(
         setVoiceAddresses(sample.cardAddress, sample.loopStart, sample.loopLength, sample.flags));
 }

@@ -29,9 +29,9 @@ void GusDevice::buildFrequencyTable() {
         freqTable[size_t(period)] = frequencyValue(uint32_t(3546895 / period)); // Amiga clock
 }
 
-uint16_t GusDevice::frequencyValue(uint32_t rateHz) const {
+uint16_t GusDevice::frequencyValue(uint32_t rateHz, uint32_t rateShift) const {
     if (frequencyDivisor <= 0) return 0;
-    const int64_t divisor = frequencyDivisor;
+    const int64_t divisor = int64_t(frequencyDivisor) << std::min<uint32_t>(rateShift, 31);
     const int64_t value = 2 * ((int64_t(rateHz) * 512 + divisor / 2) / divisor);
     return uint16_t(std::min<int64_t>(value, 0xFFFE)); // the register's highest step
 }

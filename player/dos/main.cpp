@@ -1,11 +1,12 @@
-// The DOS program: GF1PLAY FILE [--seconds N] [--no-timer-restart] plays a module on the UltraSound
-// in the PC, in 32-bit protected mode behind the program's own loader.
+// The DOS program: GF1PLAY FILE [--seconds N] [--volume N] [--no-timer-restart] plays a module on
+// the UltraSound in the PC, in 32-bit protected mode behind the program's own loader.
 #include "device/gus/GusDevice.h"
 #include "platform/dos/DosCalls.h"
 #include "platform/dos/DosExit.h"
 #include "platform/dos/DosHeap.h"
 #include "platform/dos/DosPlatform.h"
 #include "platform/dos/LoaderRecord.h"
+#include "player/CardFitText.h"
 #include "player/ErrorReport.h"
 #include "player/ExitStatus.h"
 #include "player/PlaybackControl.h"
@@ -25,6 +26,7 @@ struct Options {
     uint32_t seconds1000 = 0; // --seconds in milliseconds, 0 for no limit
     bool memory = false;      // --memory: the heap's figures
     bool timerRestart = true; // --no-timer-restart clears it, for DOSBox's card
+    int volume = -1;          // --volume: the starting master volume, else the song's own
 };
 
 // The command tail in the PSP: a length byte at 80h, the text from 81h.
@@ -50,6 +52,13 @@ bool parseCommandLine(Options& options) {
             options.memory = true;
         } else if (std::strcmp(words[i], "--no-timer-restart") == 0) {
             options.timerRestart = false;
+        } else if (std::strcmp(words[i], "--volume") == 0 && i + 1 < count) {
+            const char* at = words[++i];
+            int volume = 0;
+            for (; *at >= '0' && *at <= '9' && volume <= 255; ++at)
+                volume = volume * 10 + (*at - '0');
+            if (at == words[i] || *at != 0 || volume > 255) return false;
+            options.volume = volume;
         } else if (std::strcmp(words[i], "--seconds") == 0 && i + 1 < count) {
             uint32_t whole = 0, fraction = 0, scale = 1000;
             const char* at = words[++i];
@@ -122,6 +131,7 @@ int run(const Options& options) {
     if (gf1::SoundError result = song->load(); result != gf1::SND_OK) {
         gf1::printError(result);
     } else {
+        if (options.volume >= 0) song->setMasterVolume(options.volume);
         gf1::dos::DosConsole console;
         uint32_t startTicks = 0;
         // The BIOS clock times --seconds: on a real card the song's time is the PC's time.
@@ -129,6 +139,10 @@ int run(const Options& options) {
             uint32_t((uint64_t(options.seconds1000) * 1193182 + 65535999) / 65536000);
         gf1::PlaybackHooks hooks;
         hooks.prepared = [&] {
+            // Said once, before the song starts, as the hosted program says it.
+            char note[160];
+            if (gf1::describeHeldForms(*song, openDevice->heap.bytes / 1024, note, sizeof note))
+                std::fprintf(stderr, "gf1play: %s: %s\n", options.file, note);
             // From the edge of a tick, so that the limit holds to one pass of the key loop.
             const uint32_t before = gf1::dos::biosTicks();
             while (options.seconds1000 != 0 && gf1::dos::biosTicks() == before) {
@@ -160,8 +174,10 @@ extern "C" int dosMain() {
     if (!parseCommandLine(options)) {
         std::printf("gf1play: plays a MOD, DSM, S3M, XM or 15-sample MOD module on a Gravis "
                     "UltraSound\n"
-                    "usage: GF1PLAY FILE [--seconds N] [--no-timer-restart] | GF1PLAY --memory\n"
+                    "usage: GF1PLAY FILE [--seconds N] [--volume N] [--no-timer-restart] | "
+                    "GF1PLAY --memory\n"
                     "The card is found through ULTRASND (e.g. SET ULTRASND=240,3,3,5,5).\n"
+                    "--volume N: the master volume to start at, 0..255 (default: the song's own).\n"
                     "--no-timer-restart: a tempo change waits one tick, for DOSBox's card, which\n"
                     "plays a song at the wrong speed once its timer is restarted.\n");
         gf1::dos::finish(gf1::EXIT_USAGE);

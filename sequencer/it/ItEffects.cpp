@@ -245,13 +245,13 @@ void sampleOffset(int h) {
     Note* n = foreground(h);
     if (!c.host.rowNote || n == nullptr) return; // only the row's own note starts elsewhere
     const Sample& s = player.samples[n->sample];
-    const uint32_t frames = s.length / ((s.flags & SAMPLE_16BIT) != 0 ? 2 : 1);
+    const uint64_t frames = s.fullRateLength() / ((s.flags & SAMPLE_16BIT) != 0 ? 2 : 1);
     const uint32_t at = uint32_t(c.host.offsetHigh) << 16 | uint32_t(p) << 8;
     // Past the end: ignored; with old effects the note plays from its end.
     if (at < frames)
         n->startFrame = at;
     else if (state.oldEffects)
-        n->startFrame = frames;
+        n->startFrame = uint32_t(frames);
     n->position = uint64_t(n->startFrame) << 16;
 }
 void panSlideRow(int h) {

@@ -62,14 +62,9 @@ bool activeLoop(const Note& n, const Sample& sample, uint32_t& start, uint32_t& 
         return end > start;
     }
     if ((sample.flags & SAMPLE_LOOPED) == 0) return false;
-    // Offsets as loaded, or card addresses once the sample is on the card.
-    uint32_t from = sample.loopStart, to = sample.loopStart + sample.loopLength;
-    if (sample.cardAddress != 0) {
-        from = sample.loopStart - sample.cardAddress;
-        to = sample.loopLength - sample.cardAddress;
-    }
-    start = from >> frameShift(sample);
-    end = to >> frameShift(sample);
+    // In frames at the full rate, however the card holds the sample.
+    start = (sample.loopStartOffset() << sample.rateShift) >> frameShift(sample);
+    end = (sample.loopEndOffset() << sample.rateShift) >> frameShift(sample);
     return end > start;
 }
 
@@ -93,7 +88,7 @@ bool playOn(Note& n) {
     const Sample& sample = player.samples[n.sample];
     uint32_t start = 0, end = 0;
     if (!activeLoop(n, sample, start, end)) {
-        if (n.position >= uint64_t(sample.length >> frameShift(sample)) << 16) return false;
+        if (n.position >= (sample.fullRateLength() >> frameShift(sample)) << 16) return false;
         n.position += framesPerTick(n.hertz);
         return true;
     }

@@ -129,6 +129,30 @@ TEST(ItOnTheCard, SustainLoopThenTheSamplesLoop) {
     rig.device().freeSong(*loaded.song);
 }
 
+// A sample the card holds at half its rate loops in its sustain loop at half the offsets.
+TEST(ItOnTheCard, SustainLoopOfASampleHeldAtHalfRate) {
+    ItSampleData s = tone(300000); // 8-bit, more than a 256 KB card: the card halves its rate
+    s.sustainKind = 1;
+    s.sustainBegin = 100000;
+    s.sustainEnd = 200000;
+    ItWriter writer;
+    writer.flags(0x09).sample(1, s).tempo(3, 125).cell(0, 0, 0, {C5, 1, -1, -1, 0});
+    Loaded loaded = loadIt(writer);
+    ASSERT_EQ(loaded.result, SND_OK);
+    CardRig rig(CardConfig{.memoryKb = 256});
+    rig.trace().setRecording(false);
+    ASSERT_EQ(rig.device().prepareSong(*loaded.song, 0), SND_OK);
+    const Sample& held = loaded.song->samples[0];
+    ASSERT_EQ(held.rateShift, 1);
+    const uint32_t base = held.cardAddress;
+    rig.device().startSong(*loaded.song);
+    rig.run(ticks(rig, 2));
+    EXPECT_EQ(rig.cardVoice(0).start >> 9, base + 50000);
+    EXPECT_EQ(rig.cardVoice(0).end >> 9, base + 100000);
+    rig.device().stopSong(*loaded.song);
+    rig.device().freeSong(*loaded.song);
+}
+
 // A voice no note holds is ramped down and then halted, so the card need not move it.
 TEST(ItOnTheCard, AVoiceAtRestStops) {
     ItWriter writer;
