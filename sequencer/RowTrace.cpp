@@ -3,7 +3,7 @@
 
 #include "sequencer/PlayState.h"
 #include "sequencer/Player.h"
-#include "sequencer/TickLength.h"
+#include "sequencer/TickTimer.h"
 
 #include <bitset>
 
@@ -16,14 +16,17 @@ SongEnd traceRows(Song& song, int64_t maxTicks, const RowSink& onRow) {
     SongEnd end{0, 0.0, SongEndReason::Limit};
 
     Player::play(song);
+    // The card's timers as the driver programs them: each tick ends a period they time.
+    TickTimer timer;
+    timer.start(player.tempo);
     for (;;) {
         if (maxTicks > 0 ? end.tick >= maxTicks : end.seconds >= TRACE_TIME_LIMIT_SECONDS) break;
-        // The tick comes at the end of a timer period set by the tempo before it.
-        end.seconds += tickSeconds(player.tempo);
+        end.seconds = timer.elapsedSeconds();
         ++end.tick;
         uint32_t rowsBefore = player.lastRead.count;
         Player::tick();
-        player.tempoChanged = 0; // the interrupt service would reprogram the timer here
+        timer.afterTick(player.tempo);
+        player.tempoChanged = 0; // the interrupt service reprograms the timer here
         if (player.lastRead.count == rowsBefore) continue;
 
         const RowRead& read = player.lastRead;

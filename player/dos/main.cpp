@@ -1,5 +1,4 @@
-// The DOS program: GF1PLAY FILE [--seconds N] [--no-timer-restart] plays a module on the UltraSound
-// in the PC.
+// The DOS program: GF1PLAY FILE [--seconds N] plays a module on the UltraSound in the PC.
 #include "device/gus/GusDevice.h"
 #include "platform/dos/DosCalls.h"
 #include "platform/dos/DosExit.h"
@@ -39,7 +38,6 @@ struct Options {
     char file[128] = {};
     uint32_t seconds1000 = 0; // --seconds in milliseconds, 0 for no limit
     bool memory = false;      // --memory: the heap's figures
-    bool timerRestart = true; // --no-timer-restart clears it, for DOSBox's card
 };
 
 // The command tail in the PSP: a length byte at 80h, the text from 81h.
@@ -63,8 +61,6 @@ bool parseCommandLine(Options& options) {
     for (int i = 0; i < count; ++i) {
         if (std::strcmp(words[i], "--memory") == 0) {
             options.memory = true;
-        } else if (std::strcmp(words[i], "--no-timer-restart") == 0) {
-            options.timerRestart = false;
         } else if (std::strcmp(words[i], "--seconds") == 0 && i + 1 < count) {
             uint32_t whole = 0, fraction = 0, scale = 1000;
             const char* at = words[++i];
@@ -115,7 +111,6 @@ int run(const Options& options) {
         gf1::printError(gf1::SND_ERR_NO_MEMORY);
         return EXIT_FAILURE_REPORTED;
     }
-    openDevice->restartTimerOnTempoChange = options.timerRestart;
     gf1::Song* song = createModOrDsm(options.file);
     if (song == nullptr) {
         // Standard output stays silent for a name of no known kind, as on the hosted program.
@@ -165,10 +160,8 @@ extern "C" int dosMain() {
     Options options;
     if (!parseCommandLine(options)) {
         std::printf("gf1play: plays a MOD or DSM module on a Gravis UltraSound\n"
-                    "usage: GF1PLAY FILE [--seconds N] [--no-timer-restart]\n"
-                    "The card is found through ULTRASND (e.g. SET ULTRASND=240,3,3,5,5).\n"
-                    "--no-timer-restart: a tempo change waits one tick, for DOSBox's card, which\n"
-                    "plays a song at the wrong speed once its timer is restarted.\n");
+                    "usage: GF1PLAY FILE [--seconds N]\n"
+                    "The card is found through ULTRASND (e.g. SET ULTRASND=240,3,3,5,5).\n");
         gf1::dos::finish(EXIT_USAGE);
     }
     if (options.memory && options.file[0] == 0) {
