@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t BANK_BYTES = 0x40000;
 
 uint32_t blockBytes(const Sample& sample) {
-    return (sample.length + 8 + 31) & ~uint32_t(31); // what uploadSample allocates
+    return (GusDevice::cardBytes(sample) + 31) & ~uint32_t(31); // what uploadSample allocates
 }
 
 std::string hex(uint32_t value) {

@@ -35,7 +35,9 @@ void setPrepareContext(const PrepareContext& given) {
 uint64_t cardBytesNeeded(const Song& song) {
     uint64_t bytes = 0;
     for (int k = 0; k < song.sampleCount && song.samples != nullptr; ++k)
-        if (song.samples[k].length != 0) bytes += granules(uint64_t(song.samples[k].length) + 8);
+        if (song.samples[k].length != 0)
+            bytes += granules(uint64_t(song.samples[k].length) +
+                              GusDevice::tailBytes(song.samples[k].flags));
     return bytes;
 }
 
@@ -50,12 +52,12 @@ int cardMemoryThatFits(const Song& song) {
                 return std::find_if(left.begin(), left.end(),
                                     [need](uint64_t free) { return free >= need; });
             };
-            uint64_t need = granules(uint64_t(sample.length) + 8);
+            uint64_t need = granules(uint64_t(sample.length) + GusDevice::tailBytes(sample.flags));
             auto bank = firstHolding(need);
             // The upload retries such a sample as 8-bit, at half its bytes.
             if (bank == left.end() && (sample.flags & SAMPLE_16BIT) != 0 &&
                 narrowsWideSamples(song)) {
-                need = granules(uint64_t(sample.length / 2) + 8);
+                need = granules(uint64_t(sample.length / 2) + GusDevice::tailBytes(0));
                 bank = firstHolding(need);
             }
             if (bank == left.end())

@@ -86,6 +86,13 @@ public:
     void serviceVoiceInterrupts();
 
     // Card-memory heap and upload (GusHeap.cpp).
+    // The bytes behind a sample's data on the card: the loop's start again for the voice's
+    // interpolation, or zeros where an unlooped voice stops (16 frames of 16-bit data, 8 bytes
+    // otherwise). What the upload takes is the data and these, rounded to 32 bytes.
+    static uint32_t tailBytes(uint8_t flags) { return (flags & SAMPLE_16BIT) != 0 ? 32 : 8; }
+    static uint32_t cardBytes(const Sample& sample) {
+        return sample.length + tailBytes(sample.flags);
+    }
     SoundError dramAlloc(uint32_t size, uint32_t& address);
     SoundError dramFree(uint32_t size, uint32_t address);
     void initDramHeap();

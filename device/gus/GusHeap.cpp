@@ -176,9 +176,9 @@ void GusDevice::restoreLoopOffsets(Sample& sample) {
 
 SoundError GusDevice::uploadSample(Sample& sample) {
     if (initialized == 0) return SND_ERR_NO_CARD;
-    if (sample.length > LARGEST_REQUEST) return SND_ERR_NO_DRAM; // length + 8 must not wrap
+    if (sample.length > LARGEST_REQUEST) return SND_ERR_NO_DRAM; // the tail must not wrap
     uint32_t address = 0;
-    if (SoundError result = dramAlloc(sample.length + 8, address); result != SND_OK) return result;
+    if (SoundError result = dramAlloc(cardBytes(sample), address); result != SND_OK) return result;
     // Uploaded before (an earlier open, or a copy of an uploaded song): its loop is in card
     // addresses of that upload, and must be offsets again before it is placed anew.
     restoreLoopOffsets(sample);
@@ -217,7 +217,8 @@ SoundError GusDevice::uploadSample(Sample& sample) {
         sample.loopStart = loopBegin;
         sample.loopLength = loopEnd;
     } else {
-        for (uint32_t k = 0; k < 8; ++k)
+        // Where the voice stops past the data (setVoiceAddresses): it is heard there, silent.
+        for (uint32_t k = 0; k < tailBytes(sample.flags); ++k)
             dramPoke(address + sample.length + k, 0);
         sample.loopStart = address;
         sample.loopLength = address + sample.length;

@@ -125,7 +125,7 @@ SoundError GusDevice::freeSong(Song& song) {
     for (int32_t i = 0; i < song.sampleCount; ++i) {
         const Sample& sample = song.samples[i];
         if (sample.cardAddress == 0 || sample.length == 0) continue;
-        if (!holdsBlock(sample.cardAddress, sample.length + 8)) return SND_ERR_DRAM_CORRUPT;
+        if (!holdsBlock(sample.cardAddress, cardBytes(sample))) return SND_ERR_DRAM_CORRUPT;
         for (int32_t j = 0; j < i; ++j)
             if (song.samples[j].cardAddress == sample.cardAddress && song.samples[j].length != 0)
                 return SND_ERR_DRAM_CORRUPT;
@@ -135,7 +135,7 @@ SoundError GusDevice::freeSong(Song& song) {
     for (int32_t i = 0; i < song.sampleCount; ++i) {
         Sample& sample = song.samples[i];
         if (sample.cardAddress == 0 || sample.length == 0) continue;
-        if (SoundError result = dramFree(sample.length + 8, sample.cardAddress); result != SND_OK)
+        if (SoundError result = dramFree(cardBytes(sample), sample.cardAddress); result != SND_OK)
             return result;
         restoreLoopOffsets(sample); // as loaded: a later prepare places it like the first
         sample.cardAddress = 0;
