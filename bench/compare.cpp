@@ -8,7 +8,7 @@
 #include "device/gus/GusDevice.h"
 #include "emu/Machine.h"
 #include "platform/hosted/HostedPlatform.h"
-#include "player/SongKind.h"
+#include "song/SongFormat.h"
 
 #include <libopenmpt/libopenmpt.h>
 #include <mikmod.h>

@@ -2,8 +2,8 @@
 // visits (pattern and row, in order) up to the song's end and the song's length in seconds.
 // Prints one line per file and where the two first part ways. The peer runs through its public
 // API only; built with GF1PLAY_COMPARE like bench/compare.
-#include "player/SongKind.h"
 #include "sequencer/RowTrace.h"
+#include "song/SongFormat.h"
 
 #include <libopenmpt/libopenmpt.h>
 

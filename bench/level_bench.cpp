@@ -6,8 +6,8 @@
 #include "platform/hosted/HostedPlatform.h"
 #include "player/LevelPass.h"
 #include "player/RenderSong.h"
-#include "player/SongKind.h"
 #include "sequencer/RowTrace.h"
+#include "song/SongFormat.h"
 
 #include <unistd.h>
 
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     const std::string corpus = argc > 1 ? argv[1] : GF1PLAY_CORPUS;
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(corpus))
-        if (gf1::songKindFor(entry.path().string()) != gf1::SongKind::None)
+        if (gf1::formatForName(entry.path().string()) != nullptr)
             files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
     const std::string out =

@@ -20,8 +20,8 @@ install(TARGETS ${gf1play_public_libraries} gf1play_all EXPORT gf1playTargets
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/gf1play)
 if(TARGET gf1play)
     install(TARGETS gf1play RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES ${PROJECT_SOURCE_DIR}/player/gf1play.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    install(FILES ${PROJECT_SOURCE_DIR}/player/gf1play.bash
+    install(FILES ${PROJECT_BINARY_DIR}/player/gf1play.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${PROJECT_BINARY_DIR}/player/gf1play.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME gf1play)
 endif()
 

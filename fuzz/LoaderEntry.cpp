@@ -30,7 +30,7 @@ bool isLoaderResult(SoundError result) {
 }
 
 template <typename SongKind>
-void exercise(const char* loader, SongFormat format, const uint8_t* data, size_t size) {
+void exercise(const char* loader, int32_t effectSet, const uint8_t* data, size_t size) {
     SongKind song(InputFile::shared().hold(data, size));
     if (song.file == nullptr) fail(loader, "could not open the input file");
     SoundError result = song.load();
@@ -38,7 +38,7 @@ void exercise(const char* loader, SongFormat format, const uint8_t* data, size_t
     if (song.file != nullptr) fail(loader, "file left open");
     if (result != SND_OK) return; // the destructor frees what the load had made
 
-    if (std::string fault = findModelFault(song, format); !fault.empty()) fail(loader, fault);
+    if (std::string fault = findModelFault(song, effectSet); !fault.empty()) fail(loader, fault);
     // Comparing every byte of the copy with the song is also what lets ASan see a short buffer.
     SongKind copy(song);
     if (std::string fault = findCopyFault(song, copy); !fault.empty())
@@ -48,17 +48,17 @@ void exercise(const char* loader, SongFormat format, const uint8_t* data, size_t
 } // namespace
 
 int fuzzModLoader(const uint8_t* data, size_t size) {
-    exercise<ModSong>("MOD loader", SongFormat::Mod, data, size);
+    exercise<ModSong>("MOD loader", EFFECT_SET_MOD, data, size);
     return 0;
 }
 
 int fuzzDsmLoader(const uint8_t* data, size_t size) {
-    exercise<DsmSong>("DSM loader", SongFormat::Dsm, data, size);
+    exercise<DsmSong>("DSM loader", EFFECT_SET_DSM, data, size);
     return 0;
 }
 
 int fuzzS3mLoader(const uint8_t* data, size_t size) {
-    exercise<S3mSong>("S3M loader", SongFormat::S3m, data, size);
+    exercise<S3mSong>("S3M loader", EFFECT_SET_S3M, data, size);
     return 0;
 }
 
@@ -70,7 +70,7 @@ int fuzzStkLoader(const uint8_t* data, size_t size) {
         if (song.load() == SND_ERR_UNKNOWN_FORMAT)
             fail("15-sample MOD loader", "content check passed, loader refused the format");
     }
-    exercise<StkSong>("15-sample MOD loader", SongFormat::Stk, data, size);
+    exercise<StkSong>("15-sample MOD loader", EFFECT_SET_SOUNDTRACKER, data, size);
     return 0;
 }
 

@@ -12,7 +12,7 @@ std::string at(const char* what, int index) {
     return std::string(what) + " " + std::to_string(index);
 }
 
-std::string findSampleFault(const Sample& s, SongFormat format) {
+std::string findSampleFault(const Sample& s, int32_t effectSet) {
     if ((s.length == 0) != (s.data == nullptr)) return "data present exactly when length > 0";
     if (s.volume > 64) return "volume above 64";
     if (s.finetuneBase < 0 || s.finetuneBase > 15 * 60 || s.finetuneBase % 60 != 0)
@@ -21,7 +21,7 @@ std::string findSampleFault(const Sample& s, SongFormat format) {
         return "flags other than 16-bit, looped, bidirectional";
     if ((s.flags & SAMPLE_BIDIRECTIONAL) != 0 && (s.flags & SAMPLE_LOOPED) == 0)
         return "bidirectional without a loop";
-    if (format == SongFormat::S3m) {
+    if (effectSet == EFFECT_SET_S3M) {
         // S3M loops count frames and may be two bytes long; they lie inside the sample.
         if ((s.flags & SAMPLE_LOOPED) != 0 &&
             (s.loopLength < 2 || s.loopStart + s.loopLength > s.length))
@@ -30,7 +30,7 @@ std::string findSampleFault(const Sample& s, SongFormat format) {
     } else if (((s.flags & SAMPLE_LOOPED) != 0) != (s.loopLength > 2)) {
         return "looped flag vs loop length";
     }
-    if (format != SongFormat::S3m && format != SongFormat::Dsm && (s.flags & SAMPLE_16BIT) != 0)
+    if (effectSet != EFFECT_SET_S3M && effectSet != EFFECT_SET_DSM && (s.flags & SAMPLE_16BIT) != 0)
         return "16-bit MOD sample";
     if (s.cardAddress != 0) return "card address before any upload";
     return "";
@@ -49,11 +49,16 @@ std::string findModCellFault(const Song& song) {
 
 } // namespace
 
-std::string findModelFault(const Song& song, SongFormat format) {
+std::string findModelFault(const Song& song, int32_t effectSet) {
     if (song.file != nullptr) return "file still open";
     if (song.playing != 0) return "playing before play";
     if (song.channelCount < 1 || song.channelCount > MAX_CHANNELS)
         return "channelCount outside 1..32";
+    if (song.effectSet != effectSet) return "effectSet not the loader's";
+    if (song.samplesMayBeReduced != (effectSet == EFFECT_SET_S3M))
+        return "samplesMayBeReduced not the format's";
+    if (std::memchr(song.titleText, '\0', sizeof song.titleText) == nullptr)
+        return "title not terminated";
     if (song.songLength < 1 || song.songLength > MAX_ORDERS) return "songLength outside 1..128";
     int highest = *std::max_element(song.orders, song.orders + MAX_ORDERS);
     if (song.patternCount != highest + 1) return "patternCount not 1 + the highest order";
@@ -70,31 +75,27 @@ std::string findModelFault(const Song& song, SongFormat format) {
     if (song.sampleCount < 0 || song.sampleCount > 255) return "sampleCount outside 0..255";
     if (song.sampleCount > 0 && song.samples == nullptr) return "no sample array";
     for (int k = 0; k < song.sampleCount; ++k)
-        if (std::string fault = findSampleFault(song.samples[k], format); !fault.empty())
+        if (std::string fault = findSampleFault(song.samples[k], effectSet); !fault.empty())
             return at("sample", k + 1) + ": " + fault;
 
-    if (format == SongFormat::S3m) {
-        if (song.effectSet != EFFECT_SET_S3M || song.cellBytes != 5)
-            return "S3M effect set or cell";
+    if (effectSet == EFFECT_SET_S3M) {
+        if (song.cellBytes != 5) return "S3M cell";
         if (song.globalVolume < 0 || song.globalVolume > 64) return "global volume outside 0..64";
         if (song.initialSpeed < 1 || song.initialTempo < 32 || song.initialTempo > 255)
             return "initial speed or tempo out of range";
         return "";
     }
-    if (format == SongFormat::Stk) {
+    if (effectSet == EFFECT_SET_SOUNDTRACKER) {
         if (song.sampleCount != 15 || song.channelCount != 4) return "15-sample MOD counts";
-        if (song.effectSet != EFFECT_SET_SOUNDTRACKER) return "15-sample MOD effect set";
         return findModCellFault(song);
     }
-    if (format == SongFormat::Mod) {
+    if (effectSet == EFFECT_SET_MOD) {
         if (song.sampleCount != 31) return "MOD sampleCount not 31";
-        if (song.effectSet != 0) return "MOD effectSet not 0";
         if (song.masterVolume != 255) return "MOD masterVolume not 255";
         if (song.patternCells != uint32_t(song.channelCount) * ROWS_PER_PATTERN)
             return "patternCells not channels * 64";
         return findModCellFault(song);
     }
-    if (song.effectSet != 1) return "DSM effectSet not 1";
     return "";
 }
 
@@ -105,8 +106,9 @@ std::string findCopyFault(const Song& a, const Song& b) {
         a.masterVolume != b.masterVolume || a.effectSet != b.effectSet || a.playing != b.playing ||
         a.initialSpeed != b.initialSpeed || a.initialTempo != b.initialTempo ||
         a.globalVolume != b.globalVolume || a.cellBytes != b.cellBytes ||
-        a.formatFlags != b.formatFlags)
+        a.formatFlags != b.formatFlags || a.samplesMayBeReduced != b.samplesMayBeReduced)
         return "counts differ";
+    if (std::strcmp(a.title(), b.title()) != 0) return "titles differ";
     if (std::memcmp(a.orders, b.orders, sizeof a.orders) != 0) return "orders differ";
     if (std::memcmp(a.pans, b.pans, sizeof a.pans) != 0) return "pans differ";
     if (b.file != nullptr) return "copy holds a file";

@@ -7,10 +7,9 @@
 
 namespace gf1 {
 
-enum class SongFormat { Mod, Dsm, S3m, Stk };
-
 // The first broken promise of a song whose load returned SND_OK, or "" when it keeps them all.
-std::string findModelFault(const Song& song, SongFormat format);
+// `effectSet` is the one the loader gives its songs (EFFECT_SET_MOD, _DSM, _S3M, _SOUNDTRACKER).
+std::string findModelFault(const Song& song, int32_t effectSet);
 
 // The first difference between a song and its copy (fields, sample data, pattern bytes), or "".
 std::string findCopyFault(const Song& original, const Song& copy);

@@ -105,10 +105,11 @@ std::string findXmModelFault(const XmSong& song) {
     if (song.songLength < 1 || song.songLength > XM_MAX_ORDERS) return "songLength outside 1..256";
     if (song.restartPosition < 0 || song.restartPosition >= song.songLength)
         return "restart outside the song";
-    if (std::memcmp(song.orders, song.orderTable, MAX_ORDERS) != 0)
-        return "shared orders differ from the order table";
     if (song.initialSpeed < 1 || song.initialSpeed > 31) return "speed outside 1..31";
-    if (song.initialBpm < 32 || song.initialBpm > 255) return "BPM outside 32..255";
+    if (song.initialTempo < 32 || song.initialTempo > 255) return "BPM outside 32..255";
+    if (song.effectSet != EFFECT_SET_XM || !song.samplesMayBeReduced) return "XM facts";
+    if (std::memchr(song.titleText, '\0', sizeof song.titleText) == nullptr)
+        return "title not terminated";
     if (song.masterVolume != 255) return "masterVolume not 255";
     for (int j = 0; j < MAX_CHANNELS; ++j)
         if (song.pans[j] > 15) return at("pan above 15 on channel", j);
@@ -155,14 +156,12 @@ std::string findXmCopyFault(const XmSong& a, const XmSong& b) {
         a.declaredChannels != b.declaredChannels || a.sampleCount != b.sampleCount ||
         a.instrumentCount != b.instrumentCount || a.songLength != b.songLength ||
         a.restartPosition != b.restartPosition || a.initialSpeed != b.initialSpeed ||
-        a.initialBpm != b.initialBpm || a.linearFrequencies != b.linearFrequencies ||
+        a.initialTempo != b.initialTempo || a.linearFrequencies != b.linearFrequencies ||
         a.version != b.version || a.masterVolume != b.masterVolume || a.effectSet != b.effectSet)
         return "counts differ";
-    if (std::memcmp(a.orderTable, b.orderTable, sizeof a.orderTable) != 0 ||
-        std::memcmp(a.orders, b.orders, sizeof a.orders) != 0)
-        return "orders differ";
+    if (std::memcmp(a.orders, b.orders, sizeof a.orders) != 0) return "orders differ";
     if (std::memcmp(a.pans, b.pans, sizeof a.pans) != 0) return "pans differ";
-    if (std::strcmp(a.moduleName, b.moduleName) != 0 || std::strcmp(a.trackerName, b.trackerName))
+    if (std::strcmp(a.title(), b.title()) != 0 || std::strcmp(a.trackerName, b.trackerName))
         return "names differ";
     if (b.file != nullptr) return "copy holds a file";
     if (b.xmPatterns == nullptr || b.instruments == nullptr ||

@@ -2,6 +2,8 @@
 // in the chosen mode refused by name.
 #include "player/CommandLine.h"
 
+#include "player/FormatText.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -15,9 +17,10 @@ namespace gf1 {
 
 namespace {
 
-constexpr const char* DESCRIPTION =
-    "gf1play: plays MOD, DSM, S3M and XM modules through a Gravis UltraSound driver,\nhere on a "
-    "software GF1 card";
+std::string description() {
+    return "gf1play: plays " + formatNames() +
+           " modules through a Gravis UltraSound driver,\nhere on a software GF1 card";
+}
 
 constexpr const char* HELP_FOOTER = R"(Keys while playing:
   Esc, q          quit
@@ -214,10 +217,9 @@ void describe(CLI::App& app, Options& options, RawValues& raw) {
     app.formatter(std::make_shared<WrappingFormatter>());
     app.get_formatter()->label("OPTIONS", "OPTION");
 
-    app.add_option(
-           "FILE", options.files,
-           "the modules, played in turn (a name ending in mod, dsm, s3m, stk or .xm chooses the "
-           "format; any other is known by its content)")
+    app.add_option("FILE", options.files,
+                   "the modules, played in turn (a name ending in " + formatEndings() +
+                       " chooses the format; any other is known by its content)")
         ->option_text("...");
     app.add_flag("--info", options.info,
                  "print a summary of each module (title, samples, duration) instead of playing");
@@ -272,7 +274,7 @@ void describe(CLI::App& app, Options& options, RawValues& raw) {
 } // namespace
 
 std::string helpText() {
-    CLI::App app{DESCRIPTION, "gf1play"};
+    CLI::App app{description(), "gf1play"};
     Options options;
     RawValues raw;
     describe(app, options, raw);
@@ -288,7 +290,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         result.status = EXIT_USAGE;
         return result;
     }
-    CLI::App app{DESCRIPTION, "gf1play"};
+    CLI::App app{description(), "gf1play"};
     RawValues raw;
     describe(app, result.options, raw);
     try {

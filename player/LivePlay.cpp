@@ -6,10 +6,11 @@
 #include "audio/LiveOutput.h"
 #include "platform/StopSignals.h"
 #include "platform/TerminalConsole.h"
+#include "player/ClockText.h"
 #include "player/LevelPass.h"
 #include "player/PrepareFailure.h"
-#include "player/SongTitle.h"
 #include "sequencer/RowTrace.h"
+#include "song/PrintableText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,10 +33,11 @@ constexpr auto DETAIL_EVERY = std::chrono::milliseconds(250);
 // cursor goes back to the start of the status line each time.
 class DetailLine {
 public:
-    DetailLine(Console& console, bool shown, const std::string& fileName, double totalSeconds)
+    DetailLine(Console& console, bool shown, const std::string& fileName, const Song& song,
+               double totalSeconds)
         : console_(console), shown_(shown), total_(totalSeconds) {
         head_ = std::filesystem::path(fileName).filename().string();
-        if (std::string title = songTitle(fileName); !title.empty()) head_ += ": " + title;
+        if (std::string title = printableText(song.title()); !title.empty()) head_ += ": " + title;
     }
     void show(double elapsed, bool paused) {
         if (!shown_) return;
@@ -86,7 +88,7 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
     uint64_t startFrame = 0;
     double rateHz = 0;
     unsigned resumesSeen = TerminalConsole::resumes();
-    DetailLine detail(console, ::isatty(1) == 1 && console.writesToTerminal(), fileName,
+    DetailLine detail(console, ::isatty(1) == 1 && console.writesToTerminal(), fileName, song,
                       playsToEnd ? seconds : 0.0);
 
     LiveResult result;

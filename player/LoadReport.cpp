@@ -51,16 +51,20 @@ FileFacts factsAbout(const std::string& path) {
     return facts;
 }
 
-std::string loadCause(const FileFacts& facts, SongKind kind, SoundError code,
+std::string loadCause(const FileFacts& facts, const SongFormat* format, SoundError code,
                       const LoadFailure& failure) {
     if (facts.statError != 0) return systemCause(facts.statError);
     if (facts.directory) return systemCause(EISDIR);
     if (failure.systemError != 0) return systemCause(failure.systemError);
     if (facts.bytes == 0) return "an empty file";
-    if (kind == SongKind::None)
-        return "not a module of a known format (no MOD tag at byte 1080, no DSM mark \"DSm\" at "
-               "byte 0, no S3M or XM signature, not a 15-sample MOD)";
-    if (failure.refusal != nullptr) return std::string("not a MOD or DSM file: ") + failure.refusal;
+    if (format == nullptr) {
+        std::string missing;
+        for (const SongFormat& known : songFormats())
+            missing += (missing.empty() ? "" : ", ") + std::string(known.missing);
+        return "not a module of a known format (" + missing + ")";
+    }
+    if (failure.refusal != nullptr)
+        return "not a " + std::string(familyName(*format)) + " file: " + failure.refusal;
     if (failure.part != LoadPart::None) {
         std::string where = failure.endByte >= 0
                                 ? "cut short at byte " + std::to_string(failure.endByte)
@@ -81,9 +85,9 @@ SoundError shownCode(const FileFacts& facts, SoundError code) {
 LoadedSong loadSong(const std::string& file) {
     LoadedSong loaded;
     FileFacts facts = factsAbout(file);
-    loaded.kind = facts.statError == 0 && !facts.directory ? songKindOf(file) : songKindFor(file);
-    if (loaded.kind == SongKind::None) {
-        // Standard output stays silent for a file of no known kind; the reason goes to stderr.
+    loaded.format = facts.statError == 0 && !facts.directory ? formatOf(file) : formatForName(file);
+    if (loaded.format == nullptr) {
+        // Standard output stays silent for a file of no known format; the reason goes to stderr.
         // A file that exists but could not be read for its content says so.
         LoadFailure unread;
         if (facts.statError == 0 && !facts.directory) {
@@ -92,19 +96,19 @@ LoadedSong loadSong(const std::string& file) {
             else
                 unread.systemError = errno;
         }
-        printCause(file, loadCause(facts, SongKind::None, SND_ERR_UNKNOWN_FORMAT, unread));
+        printCause(file, loadCause(facts, nullptr, SND_ERR_UNKNOWN_FORMAT, unread));
         return loaded;
     }
-    std::unique_ptr<Song> song = createSong(file, loaded.kind);
+    std::unique_ptr<Song> song = createSong(file, *loaded.format);
     if (!song) {
-        // As for a name of no kind, standard output stays silent.
+        // As for a name of no format, standard output stays silent.
         printCause(file, "not enough memory for the song");
-        loaded.kind = SongKind::None;
+        loaded.format = nullptr;
         return loaded;
     }
     if (SoundError result = song->load(); result != SND_OK) {
         printError(shownCode(facts, result));
-        printCause(file, loadCause(facts, loaded.kind, result, song->loadFailure()));
+        printCause(file, loadCause(facts, loaded.format, result, song->loadFailure()));
         return loaded;
     }
     loaded.song = std::move(song);

@@ -2,9 +2,9 @@
 // the table's message on standard output, "gf1play: FILE: CAUSE" on standard error.
 #pragma once
 
-#include "player/SongKind.h"
 #include "song/LoadFailure.h"
 #include "song/Song.h"
+#include "song/SongFormat.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,8 +21,8 @@ struct FileFacts {
 
 FileFacts factsAbout(const std::string& path);
 
-// The cause after "gf1play: FILE: ". kind None: no song kind could be chosen at all.
-std::string loadCause(const FileFacts& facts, SongKind kind, SoundError code,
+// The cause after "gf1play: FILE: ". format none: no format could be chosen at all.
+std::string loadCause(const FileFacts& facts, const SongFormat* format, SoundError code,
                       const LoadFailure& failure);
 
 // The table's code to show: the loader's, except that a file which exists is never reported as
@@ -31,11 +31,11 @@ SoundError shownCode(const FileFacts& facts, SoundError code);
 
 struct LoadedSong {
     std::unique_ptr<Song> song; // none after the failure was printed
-    SongKind kind = SongKind::None;
+    const SongFormat* format = nullptr;
 };
 
-// Chooses the kind (name, else content), loads, and prints why when it fails. A file of no
-// kind prints nothing on standard output, as a name of no kind always did.
+// Chooses the format (name, else content), loads, and prints why when it fails. A file of no
+// format prints nothing on standard output, as a name of no format always did.
 LoadedSong loadSong(const std::string& file);
 
 } // namespace gf1

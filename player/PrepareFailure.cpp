@@ -56,7 +56,7 @@ int cardMemoryThatFits(const Song& song) {
             auto bank = firstHolding(need);
             // The upload retries such a sample as 8-bit, at half its bytes.
             if (bank == left.end() && (sample.flags & SAMPLE_16BIT) != 0 &&
-                narrowsWideSamples(song)) {
+                song.samplesMayBeReduced) {
                 need = granules(uint64_t(sample.length / 2) + GusDevice::tailBytes(0));
                 bank = firstHolding(need);
             }

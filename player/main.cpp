@@ -26,7 +26,7 @@ int inspect(const gf1::Options& options) {
         }
         if (!first) std::fputc('\n', stdout);
         first = false;
-        if (options.info) gf1::printSongInfo(*loaded.song, loaded.kind, file, stdout);
+        if (options.info) gf1::printSongInfo(*loaded.song, file, stdout);
         if (options.rows) {
             if (!options.info) std::fprintf(stdout, "file: %s\n", file.c_str());
             gf1::printRowListing(*loaded.song, options.ticks, stdout);

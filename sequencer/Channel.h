@@ -7,6 +7,9 @@
 
 namespace gf1 {
 
+// A channel's volume, and a song's global volume: 0..MAX_VOLUME.
+inline constexpr int32_t MAX_VOLUME = 64;
+
 // One of the Player's 32 channels: the operations read the Player's bound song, so they run
 // only between Player::play and Player::release, from the tick (or with the tick kept out).
 struct Channel {
@@ -47,7 +50,9 @@ struct Channel {
     // sequencer/FormatRules.h). Channel::reset clears it like the rest.
     uint32_t outFrequency; // Hz handed to the voice when the Player's pitchInHertz is set
     uint32_t c4Speed;      // Hz of C-4 for the current sample (S3M S2x changes it per channel)
-    uint8_t sharedParam;   // S3M: the one remembered parameter of D E F I J K L Q R S
+    uint8_t sharedParam;   // S3M: the last non-zero parameter of any command
+    uint8_t noteStopped;   // S3M: a cut stopped the sample; only a new note sounds again
+    int32_t vibratoOffset; // S3M: the vibrato's last offset, held on a row's first tick
     uint8_t tremorCount;   // ticks into the present on-and-off cycle of tremor
     uint8_t delayTick;     // tick of a delayed note, 0 = none waiting
     uint8_t delayedNote;   // the delayed cell: note, instrument, volume column

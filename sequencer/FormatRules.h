@@ -20,8 +20,8 @@
 // tick, and folds them into outVolume (volume x envelope x fadeout x global volume), pan
 // (envelope around the channel's pan, then >> 4 to the card's 16 positions) and outFrequency
 // (linear or Amiga period to Hz); ping-pong loops use SAMPLE_BIDIRECTIONAL, 16-bit data
-// SAMPLE_16BIT. Its startSong binds the XmSong (patterns of 1..256 rows, 256 orders, the
-// instruments); its per-channel state lives beside the Channels, in xm::state.
+// SAMPLE_16BIT. Its startSong binds the XmSong (patterns of 1..256 rows, the instruments); its
+// per-channel state lives beside the Channels, in xm::state.
 #pragma once
 
 #include "sequencer/Channel.h"
@@ -40,9 +40,16 @@ struct FormatRules {
     bool pitchInHertz;
     // After the Player is set up from the shared model: what the format keeps beyond it.
     void (*startSong)(Player& player, const Song& song);
+    // The song's first row is read on the first tick after Song::play, and that tick runs as
+    // the song starts (Player::firstTickAtStart), as the trackers of S3M and XM play it; without
+    // it, on the tick that first reaches `speed`, a timer period after each other (MOD, DSM).
+    // Measured; pinned by S3mFlow.FirstRowSoundsAtOnce, XmFlow.FirstRowSoundsAtOnce and
+    // FirstRow.SoundsAtOnceInS3mAndXm.
+    bool firstRowOnFirstTick;
 };
 
-// The rules for a song's effectSet; none for MOD, DSM and Soundtracker songs.
+// The rules for a song's effectSet (sequencer/FormatRules.cpp keeps one row per format that
+// brings its own); none for MOD, DSM and Soundtracker songs.
 const FormatRules* rulesFor(int32_t effectSet);
 
 // The S3M rules (sequencer/s3m/).

@@ -6,7 +6,6 @@
 #include "song/PatternCell.h"
 #include "song/Sample.h"
 #include "song/Song.h"
-#include "song/XmRecords.h"
 
 #include <cstdint>
 
@@ -34,6 +33,10 @@ struct Player {
     static void release(Song& song);
     // One tick of the bound song: row reading every `speed` ticks, tick effects every tick.
     static void tick();
+    // Whether the bound song sounds its first row at once (S3M, XM): whoever ticks it runs the
+    // first tick as the song starts, the timer's first period ending on the second. Otherwise
+    // the first tick comes one period after the start.
+    static bool firstTickAtStart();
 
     int32_t currentTick;
     Relaxed<int32_t> row; // written by the foreground's arrow keys
@@ -47,8 +50,8 @@ struct Player {
     int32_t channelCount;
     Relaxed<int32_t> songLength; // shown by the foreground's status line
     int32_t sampleCount;
-    Relaxed<int32_t> masterVolume; // written by Song::setMasterVolume from the foreground
-    uint8_t orders[XM_MAX_ORDERS]; // MOD, DSM and S3M use the first MAX_ORDERS
+    Relaxed<int32_t> masterVolume;   // written by Song::setMasterVolume from the foreground
+    uint8_t orders[MAX_SONG_ORDERS]; // the song's, as Song::orders
     Channel channels[MAX_CHANNELS];
     uint8_t** patterns;
     Sample* samples;

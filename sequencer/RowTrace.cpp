@@ -4,6 +4,7 @@
 #include "sequencer/PlayState.h"
 #include "sequencer/Player.h"
 #include "sequencer/TickTimer.h"
+#include "song/XmRecords.h"
 
 #include <bitset>
 
@@ -11,21 +12,27 @@ namespace gf1 {
 
 SongEnd traceRows(Song& song, int64_t maxTicks, const RowSink& onRow) {
     PlayState restore(song);
-    // Room for XM's 256 orders of up to 256 rows.
-    std::bitset<XM_MAX_ORDERS * XM_MAX_ROWS> seen;
+    // Room for the song model's orders of up to XM's 256 rows.
+    std::bitset<MAX_SONG_ORDERS * XM_MAX_ROWS> seen;
     SongEnd end{0, 0.0, SongEndReason::Limit};
 
     Player::play(song);
-    // The card's timers as the driver programs them: each tick ends a period they time.
+    // The card's timers as the driver programs them: each tick ends a period they time, but a
+    // first tick at the song's start runs before the timer starts.
     TickTimer timer;
-    timer.start(player.tempo);
+    bool atStart = Player::firstTickAtStart();
+    if (!atStart) timer.start(player.tempo);
     for (;;) {
         if (maxTicks > 0 ? end.tick >= maxTicks : end.seconds >= TRACE_TIME_LIMIT_SECONDS) break;
-        end.seconds = timer.elapsedSeconds();
+        end.seconds = atStart ? 0.0 : timer.elapsedSeconds();
         ++end.tick;
         uint32_t rowsBefore = player.lastRead.count;
         Player::tick();
-        timer.afterTick(player.tempo);
+        if (atStart)
+            timer.start(player.tempo); // for the tempo the first tick left in force
+        else
+            timer.afterTick(player.tempo);
+        atStart = false;
         player.tempoChanged = 0; // the interrupt service reprograms the timer here
         if (player.lastRead.count == rowsBefore) continue;
 

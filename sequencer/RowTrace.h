@@ -9,7 +9,8 @@
 namespace gf1 {
 
 // One row as the Player read it. tick counts the ticks since Song::play, from 1: the first row
-// is read on tick 6. speed and tempo are the values after the row's own effects.
+// is read on tick 6 in MOD and DSM, on tick 1, at the song's start, in S3M and XM. speed and
+// tempo are the values after the row's own effects.
 struct RowReport {
     int64_t tick;
     int32_t position;

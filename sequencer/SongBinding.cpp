@@ -38,16 +38,17 @@ void Player::play(Song& song, SongPlayback* by) {
     p.jumpFlag = 0;
     p.effectSet = song.effectSet;
     p.patternDelay = 0;
-    // The Player has room for 32 channels and 128 orders; the loaders refuse more, this makes sure.
+    // The Player has room for 32 channels and the song model's orders; the loaders refuse more,
+    // this makes sure.
     p.channelCount = std::clamp(song.channelCount, 0, MAX_CHANNELS);
     p.position = 0;
-    p.songLength = std::clamp(song.songLength, 0, MAX_ORDERS);
+    p.songLength = std::clamp(song.songLength, 0, MAX_SONG_ORDERS);
     p.loopCount = 0;
     p.sampleCount = song.samples != nullptr ? std::max(song.sampleCount, 0) : 0;
     p.masterVolume = song.masterVolume;
     p.patterns = song.patterns;
-    std::memset(p.orders, 0, sizeof p.orders);
-    std::memcpy(p.orders, song.orders, sizeof song.orders);
+    std::memcpy(p.orders, song.orders, sizeof p.orders);
+    static_assert(sizeof p.orders == sizeof song.orders);
     for (int i = 0; i < p.channelCount; ++i) {
         p.channels[i].reset();
         p.channels[i].pan = song.pans[i];
@@ -55,17 +56,23 @@ void Player::play(Song& song, SongPlayback* by) {
     p.lastRead = {};
     p.rules = rulesFor(song.effectSet);
     p.pitchInHertz = p.rules != nullptr && p.rules->pitchInHertz ? 1 : 0;
-    p.globalVolume = std::clamp(song.globalVolume, 0, 64);
+    p.globalVolume = std::clamp(song.globalVolume, 0, MAX_VOLUME);
     p.formatFlags = song.formatFlags;
     if (p.rules != nullptr && p.rules->startSong != nullptr) p.rules->startSong(p, song);
     if (p.rules != nullptr && p.rules->startChannel != nullptr)
         for (int i = 0; i < p.channelCount; ++i)
             p.rules->startChannel(p.channels[i]);
+    // As if the row before the first had just run out: the first tick reads row 0.
+    if (p.rules != nullptr && p.rules->firstRowOnFirstTick) p.currentTick = p.speed - 1;
     // loopRow is left as it is on purpose: a loop with no start row of its own goes back to the
     // row of the last loop start seen, in this song or an earlier one.
     p.song = &song;
     song.playback = by != nullptr ? by : &unattended;
     song.playing = 1;
+}
+
+bool Player::firstTickAtStart() {
+    return player.rules != nullptr && player.rules->firstRowOnFirstTick;
 }
 
 void Player::release(Song& song) {

@@ -10,6 +10,10 @@
 
 namespace gf1 {
 
+bool DsmSong::looksLike(const uint8_t* bytes, size_t size) {
+    return size >= 3 && std::memcmp(bytes, "DSm", 3) == 0;
+}
+
 SoundError DsmSong::load() {
     if (file == nullptr) return SND_ERR_FILE_NOT_FOUND;
     SoundError result = loadBody();
@@ -37,7 +41,7 @@ SoundError DsmSong::loadBody() {
         return refuse("the DSM header gives no song length of 1 to 128");
     int volume = header.masterVolume > 100 ? 100 : header.masterVolume;
     masterVolume = volume * 255 / 100;
-    effectSet = 1;
+    effectSet = EFFECT_SET_DSM;
 
     readExactly(file, pans, size_t(channelCount));
     for (int j = 0; j < channelCount; ++j)

@@ -14,6 +14,8 @@ public:
         return *this;
     }
     SoundError load() override;
+    // Whether a file's first bytes start with the DSM mark.
+    static bool looksLike(const uint8_t* bytes, size_t size);
 
     uint8_t headerExtra = 0;
 

@@ -22,5 +22,9 @@ inline uint16_t bigEndian16(const uint8_t* bytes) {
 inline uint16_t littleEndian16(const uint8_t* bytes) {
     return uint16_t(bytes[1] << 8 | bytes[0]);
 }
+inline uint32_t littleEndian32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
+}
 
 } // namespace gf1

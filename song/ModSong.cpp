@@ -60,6 +60,10 @@ int ModSong::channelsForTag(const uint8_t tag[4]) {
     return 0;
 }
 
+bool ModSong::looksLike(const uint8_t* bytes, size_t size) {
+    return size >= TAG_OFFSET + 4 && channelsForTag(bytes + TAG_OFFSET) != 0;
+}
+
 SoundError ModSong::load() {
     if (file == nullptr) return SND_ERR_FILE_NOT_FOUND;
     ModHeader header{};
@@ -84,7 +88,7 @@ SoundError ModSong::readSampleHeaders(ModHeader& header, size_t& got) {
         return cutShort(LoadPart::SampleHeaders, int32_t(inSamples / sizeof(ModSampleHeader)) + 1);
     }
 
-    std::memcpy(title, header.title, sizeof header.title);
+    setTitle(header.title, sizeof header.title);
     for (int k = 0; k < MOD_SAMPLE_COUNT; ++k) {
         const ModSampleHeader& disk = header.samples[k];
         Sample& sample = samples[k];
@@ -111,12 +115,13 @@ SoundError ModSong::readOrderList(const ModHeader& header, size_t got) {
         cutShort(got < offsetof(ModHeader, tag) ? LoadPart::Orders : LoadPart::Header);
         return SND_ERR_UNKNOWN_FORMAT;
     }
-    std::memcpy(orders, header.orders, sizeof orders);
+    std::memcpy(orders, header.orders, sizeof header.orders);
     channelCount = channelsForTag(header.tag);
     if (channelCount == 0) return refuse("no MOD tag at byte 1080");
+    std::memcpy(tag, header.tag, sizeof header.tag);
 
     countPatterns();
-    effectSet = 0;
+    effectSet = EFFECT_SET_MOD;
     masterVolume = 255;
     patternBytes = channelCount * 256;
     patternCells = uint32_t(channelCount) * ROWS_PER_PATTERN;

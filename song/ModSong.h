@@ -18,6 +18,13 @@ public:
     static uint8_t periodToNote(int period);
     // Channels for a format tag, or 0 when the tag is not a MOD tag (or names an unusable count).
     static int channelsForTag(const uint8_t tag[4]);
+    // Whether a file's first bytes hold a MOD tag at its place.
+    static bool looksLike(const uint8_t* bytes, size_t size);
+    static constexpr size_t TAG_OFFSET = 1080;
+
+    void writeFacts(std::FILE* out) const override;
+
+    char tag[5] = {}; // the format tag as the file holds it
 
 private:
     // Both read from the one record before the patterns, of which `got` bytes arrived.

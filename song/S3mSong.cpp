@@ -3,6 +3,7 @@
 #include "song/S3mSong.h"
 
 #include "song/FileReader.h"
+#include "song/PrintableText.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +14,7 @@ namespace gf1 {
 
 namespace {
 
-constexpr size_t HEADER_BYTES = 0x60;
+constexpr size_t HEADER_BYTES = S3mSong::PROBE_BYTES;
 constexpr size_t INSTRUMENT_BYTES = 0x50;
 constexpr int CELL_BYTES = 5;
 constexpr long LARGEST_FILE = 64L << 20;
@@ -21,18 +22,8 @@ constexpr uint8_t NOTE_NONE = 0xFF, VOLUME_NONE = 0xFF;
 constexpr uint8_t ORDER_SKIP = 254, ORDER_END = 255;
 constexpr uint8_t COMMAND_B = 2;
 
-uint32_t littleEndian32(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
-}
-
 std::string textField(const uint8_t* bytes, size_t size) {
-    std::string text;
-    for (size_t i = 0; i < size && bytes[i] != 0; ++i)
-        text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? char(bytes[i]) : '.';
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
+    return printableText(reinterpret_cast<const char*>(bytes), size);
 }
 
 // One pattern's packed rows: calls cell(row, fileChannel, fields) for every stored cell. A
@@ -112,7 +103,7 @@ SoundError S3mSong::parse(const std::vector<uint8_t>& bytes) {
     const size_t pointersEnd = patternPointers + 2 * size_t(filePatterns);
     if (pointersEnd > bytes.size()) return SND_ERR_READ;
 
-    details.title = textField(h, 28);
+    setTitle(h, 28);
     details.trackerVersion = version;
     details.stereo = (h[0x33] & 0x80) != 0;
     details.mixVolume = h[0x33] & 0x7F;
@@ -196,6 +187,7 @@ SoundError S3mSong::parse(const std::vector<uint8_t>& bytes) {
     channelCount = std::max(highest + 1, 1);
 
     effectSet = EFFECT_SET_S3M;
+    samplesMayBeReduced = true; // GUS-era players sent 16-bit samples that found no room as 8-bit
     cellBytes = CELL_BYTES;
     masterVolume = 255; // the header's master volume drives a Sound Blaster mixer only
     globalVolume = std::min<int>(h[0x30], 64);

@@ -11,7 +11,6 @@ namespace gf1 {
 
 // What --info shows beyond the song model.
 struct S3mDetails {
-    std::string title;
     uint16_t trackerVersion = 0; // Cwt/v: high nibble the tracker, low 12 bits its version
     bool stereo = false;
     int mixVolume = 0;        // the header's master volume, a Sound Blaster mixer setting
@@ -29,6 +28,10 @@ public:
 
     // The S3M signature at its place, for choosing a loader by content.
     static bool looksLike(const uint8_t* bytes, size_t size);
+    static constexpr size_t PROBE_BYTES = 0x60; // the header
+
+    void writeFacts(std::FILE* out) const override;
+    void writeParts(std::FILE* out) const override;
 
 private:
     SoundError parse(const std::vector<uint8_t>& bytes);

@@ -34,18 +34,16 @@ void Sample::clear() {
     cardAddress = 0;
 }
 
+uint32_t Sample::loopStartOffset() const {
+    return cardAddress == 0 ? loopStart : loopStart - cardAddress;
+}
+
+uint32_t Sample::loopEndOffset() const {
+    return cardAddress == 0 ? loopStart + loopLength : loopLength - cardAddress;
+}
+
 void Sample::copyFrom(const Sample& other) {
-    cardAddress = other.cardAddress;
-    loopStart = other.loopStart;
-    loopLength = other.loopLength;
-    length = other.length;
-    period = other.period;
-    finetuneBase = other.finetuneBase;
-    volume = other.volume;
-    flags = other.flags;
-    tag = other.tag;
-    std::memcpy(name, other.name, sizeof name);
-    c4Speed = other.c4Speed;
+    static_cast<SampleFields&>(*this) = other;
     data = nullptr;
     if (length == 0 || other.data == nullptr) return;
     data = new (std::nothrow) uint8_t[length];

@@ -11,22 +11,8 @@ inline constexpr uint8_t SAMPLE_LOOPED = 8;
 // With SAMPLE_LOOPED: the card runs the loop forward and back (ping-pong) by itself.
 inline constexpr uint8_t SAMPLE_BIDIRECTIONAL = 0x10;
 
-// A sample's data and its loop. Before upload the loop fields are offsets into the data; an
-// upload (SoundDevice::uploadSample) makes them card addresses until the song is freed.
-class Sample {
-public:
-    Sample();
-    Sample(const Sample& other);
-    Sample& operator=(const Sample& other);
-    virtual ~Sample();
-
-    virtual uint32_t getTag() const { return tag; }
-
-    // Frees the data and forgets the card placement; keeps length, period, finetune, tag, volume.
-    void clear();
-    void copyFrom(const Sample& other);
-
-    uint8_t* data = nullptr;
+// The values of a sample that copy as they are: a new one added here is copied with the rest.
+struct SampleFields {
     uint32_t cardAddress = 0;
     uint32_t loopStart = 0;  // offset before upload, card address of the loop start after
     uint32_t loopLength = 0; // length before upload, card address of the voice's end after
@@ -40,6 +26,28 @@ public:
     // The frequency in Hz at which the sample plays its middle C (C-4), for the formats whose
     // pitch is a frequency; 0 for MOD and DSM samples, whose pitch is an Amiga period.
     uint32_t c4Speed = 0;
+};
+
+// A sample's data and its loop. Before upload the loop fields are offsets into the data; an
+// upload (SoundDevice::uploadSample) makes them card addresses until the song is freed.
+class Sample : public SampleFields {
+public:
+    Sample();
+    Sample(const Sample& other);
+    Sample& operator=(const Sample& other);
+    virtual ~Sample();
+
+    virtual uint32_t getTag() const { return tag; }
+
+    // Frees the data and forgets the card placement; keeps length, period, finetune, tag, volume.
+    void clear();
+    void copyFrom(const Sample& other);
+    // The loop's start and end (one past its last byte) as offsets into the data, in bytes,
+    // whether or not the sample is on the card.
+    uint32_t loopStartOffset() const;
+    uint32_t loopEndOffset() const;
+
+    uint8_t* data = nullptr;
 };
 
 } // namespace gf1

@@ -81,14 +81,25 @@ SoundError Song::refuse(const char* why) {
     return SND_ERR_UNKNOWN_FORMAT;
 }
 
+void Song::setTitle(const void* field, size_t size) {
+    const char* text = static_cast<const char*>(field);
+    size_t length = 0;
+    while (length < size && length < sizeof titleText - 1 && text[length] != '\0')
+        ++length;
+    while (length > 0 && text[length - 1] == ' ')
+        --length;
+    std::memcpy(titleText, text, length);
+    titleText[length] = '\0';
+}
+
 uint8_t* Song::allocateSampleData(uint32_t bytes) {
     return new (std::nothrow) uint8_t[bytes];
 }
 
 void Song::countPatterns() {
     int highest = 0;
-    for (uint8_t entry : orders)
-        highest = std::max(highest, int(entry));
+    for (int i = 0; i < MAX_ORDERS; ++i)
+        highest = std::max(highest, int(orders[i]));
     patternCount = highest + 1;
 }
 
@@ -114,25 +125,10 @@ void Song::release() {
 }
 
 void Song::copyFrom(const Song& other) {
-    patternBytes = other.patternBytes;
-    patternCells = other.patternCells;
-    patternCount = other.patternCount;
-    channelCount = other.channelCount;
-    sampleCount = other.sampleCount;
-    songLength = other.songLength;
-    masterVolume = other.masterVolume;
-    effectSet = other.effectSet;
+    static_cast<SongFields&>(*this) = other;
     playing = 0; // a copy is not what the Player is bound to
     playback = nullptr;
-    std::memcpy(orders, other.orders, sizeof orders);
-    std::memcpy(pans, other.pans, sizeof pans);
-    std::memcpy(title, other.title, sizeof title);
     loadFailure_ = other.loadFailure_;
-    initialSpeed = other.initialSpeed;
-    initialTempo = other.initialTempo;
-    globalVolume = other.globalVolume;
-    cellBytes = other.cellBytes;
-    formatFlags = other.formatFlags;
 
     samples = nullptr;
     if (other.samples != nullptr && sampleCount > 0) {

@@ -1,22 +1,17 @@
 // A music module in memory, in one form whatever file it came from.
 #pragma once
 
+#include "song/EffectSet.h"
 #include "song/LoadFailure.h"
 #include "song/PatternCell.h"
 #include "song/Sample.h"
 #include "song/SoundError.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 namespace gf1 {
-
-// Song::effectSet: which effect table and row decoder the sequencer plays the song with.
-inline constexpr int32_t EFFECT_SET_MOD = 0;
-inline constexpr int32_t EFFECT_SET_DSM = 1;
-inline constexpr int32_t EFFECT_SET_SOUNDTRACKER = 2; // the MOD effects, F sets the speed only
-inline constexpr int32_t EFFECT_SET_S3M = 3;
-inline constexpr int32_t EFFECT_SET_XM = 4; // played with the XmSong's own patterns and instruments
 
 // Song::formatFlags of S3M songs.
 inline constexpr int32_t S3M_FAST_VOLUME_SLIDES = 1; // volume slides act on a row's first tick too
@@ -35,29 +30,11 @@ protected:
     ~SongPlayback() = default;
 };
 
-// A module in memory. Copies are independent and never playing; a song that is overwritten or
-// destroyed while it plays is stopped first. Load once; play through a device (or
-// Player::play) only after a successful load.
-class Song {
-public:
-    explicit Song(const char* fileName);
-    Song(const Song& other);
-    Song& operator=(const Song& other);
-    virtual ~Song();
+// S3M's title field of 28 bytes, the longest of the formats, and a NUL.
+inline constexpr size_t SONG_TITLE_BYTES = 29;
 
-    virtual SoundError load() = 0;
-
-    int getMasterVolume() const { return masterVolume; }
-    void setMasterVolume(int volume);
-    // What went wrong in the last open or load beyond its code; part None after a clean load.
-    const LoadFailure& loadFailure() const { return loadFailure_; }
-
-    // Stops the song wherever it plays (Player::play binds it); nothing when it doesn't play.
-    void stop();
-
-    Sample* samples = nullptr;
-    uint8_t** patterns = nullptr;
-    std::FILE* file = nullptr;
+// The values of a song that copy as they are: a new one added here is copied with the rest.
+struct SongFields {
     int32_t patternBytes = 0;
     uint32_t patternCells = 0;
     int32_t patternCount = 0;
@@ -66,11 +43,8 @@ public:
     int32_t songLength = 0;
     int32_t masterVolume = 0;
     int32_t effectSet = 0;
-    int32_t playing = 0;
-    SongPlayback* playback = nullptr; // set while playing, by whoever plays it
-    uint8_t orders[MAX_ORDERS] = {};
+    uint8_t orders[MAX_SONG_ORDERS] = {}; // the MOD family's lists use the first MAX_ORDERS
     uint8_t pans[MAX_CHANNELS] = {};
-    char title[21] = {}; // as the file holds it, NUL-terminated; empty where the format has none
     // What the formats after MOD and DSM carry in their files; the defaults are the MOD and DSM
     // values, which those loaders leave alone.
     int32_t initialSpeed = 6;
@@ -78,8 +52,53 @@ public:
     int32_t globalVolume = 64; // 0..64, applied to every channel before the master volume
     int32_t cellBytes = 4;     // a pattern holds ROWS_PER_PATTERN rows of channelCount cells
     int32_t formatFlags = 0;   // per format: S3M_FAST_VOLUME_SLIDES, S3M_AMIGA_LIMITS
+    // Whether the card may hold the song's samples reduced (a 16-bit sample as 8-bit) when they
+    // do not fit as they are: the formats whose GUS-era players did so set it.
+    bool samplesMayBeReduced = false;
+    // The title as the file holds it, up to its first NUL, trailing blanks dropped; empty where
+    // the format has none. Read it through Song::title.
+    char titleText[SONG_TITLE_BYTES] = {};
+};
+
+// A module in memory. Copies are independent and never playing; a song that is overwritten or
+// destroyed while it plays is stopped first. Load once; play through a device (or
+// Player::play) only after a successful load.
+class Song : public SongFields {
+public:
+    explicit Song(const char* fileName);
+    virtual ~Song();
+
+    virtual SoundError load() = 0;
+
+    int getMasterVolume() const { return masterVolume; }
+    void setMasterVolume(int volume);
+    // What went wrong in the last open or load beyond its code; part None after a clean load.
+    const LoadFailure& loadFailure() const { return loadFailure_; }
+    // The song's title, whatever the format; "" where the file has none. The bytes are the
+    // file's: a caller that shows them on a terminal makes them printable (printableText).
+    const char* title() const { return titleText; }
+
+    // What a summary of the song shows beyond its title and format, one "key: value" line
+    // each: first the format's counts and settings, then (after whatever the caller adds, such
+    // as the duration) one line per sample or instrument. The MOD family's by default.
+    virtual void writeFacts(std::FILE* out) const;
+    virtual void writeParts(std::FILE* out) const;
+
+    // Stops the song wherever it plays (Player::play binds it); nothing when it doesn't play.
+    void stop();
+
+    Sample* samples = nullptr;
+    uint8_t** patterns = nullptr;
+    std::FILE* file = nullptr;
+    int32_t playing = 0;
+    SongPlayback* playback = nullptr; // set while playing, by whoever plays it
 
 protected:
+    // Deep copies of a song of the same class; assigning through a Song of another class would
+    // leave it with an effect set its own data don't fit.
+    Song(const Song& other);
+    Song& operator=(const Song& other);
+
     void countPatterns();
     SoundError allocatePatterns();
     void release();
@@ -94,6 +113,8 @@ protected:
     SoundError cutShort(LoadPart part, int32_t index = 0);
     // Notes why the content is not of the loader's kind and returns SND_ERR_UNKNOWN_FORMAT.
     SoundError refuse(const char* why);
+    // Sets the title from a text field of the file (`size` bytes, NUL-padded or not).
+    void setTitle(const void* field, size_t size);
 
 private:
     LoadFailure loadFailure_;

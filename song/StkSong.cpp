@@ -71,6 +71,7 @@ SoundError StkSong::load() {
     }
     if (result == SND_OK) {
         sampleCount = SAMPLES;
+        setTitle(head, TITLE_BYTES);
         for (int k = 0; k < SAMPLES; ++k) {
             const uint8_t* header = head + TITLE_BYTES + size_t(k) * SAMPLE_HEADER_BYTES;
             Sample& sample = samples[k];

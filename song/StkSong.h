@@ -20,6 +20,8 @@ public:
     static constexpr size_t SONG_LENGTH_OFFSET = 470;
     static constexpr size_t ORDERS_OFFSET = 472;
     static constexpr size_t PATTERNS_OFFSET = 600;
+    // Enough of a file for looksLike: the most patterns a Soundtracker holds.
+    static constexpr size_t PROBE_BYTES = PATTERNS_OFFSET + 64 * 1024;
 };
 
 } // namespace gf1

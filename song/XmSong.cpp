@@ -15,18 +15,14 @@ namespace gf1 {
 namespace {
 
 constexpr char XM_ID[] = "Extended Module: ";
-constexpr size_t ID_BYTES = 17;
+constexpr size_t ID_BYTES = XmSong::PROBE_BYTES;
+static_assert(XM_MAX_ORDERS <= MAX_SONG_ORDERS);
 constexpr size_t FIXED_HEADER_BYTES = 60;  // up to the header size field
 constexpr size_t HEADER_FIELDS_BYTES = 20; // header size field to the order table
 constexpr size_t PATTERN_HEADER_BYTES = 9;
 constexpr size_t INSTRUMENT_HEADER_BYTES = 263;
 constexpr size_t SAMPLE_HEADER_BYTES = 40;
 constexpr uint16_t SUPPORTED_VERSION = 0x0104; // older versions order the file differently
-
-uint32_t littleEndian32(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
-}
 
 template <size_t N> void copyName(char (&into)[N], const uint8_t* from) {
     std::memcpy(into, from, N - 1);
@@ -181,13 +177,14 @@ private:
     uint64_t position_ = 0;
 };
 
-XmSong::XmSong(const XmSong& other) : Song(other) {
+XmSong::XmSong(const XmSong& other) : Song(other), XmFields(other) {
     copyXm(other);
 }
 
 XmSong& XmSong::operator=(const XmSong& other) {
     if (this == &other) return *this;
     Song::operator=(other);
+    XmFields::operator=(other);
     releaseXm();
     copyXm(other);
     return *this;
@@ -245,7 +242,7 @@ SoundError XmSong::readHeader(Reader& reader) {
     if (!reader.read(fixed, ID_BYTES) || std::memcmp(fixed, XM_ID, ID_BYTES) != 0)
         return SND_ERR_UNKNOWN_FORMAT;
     if (!reader.read(fixed + ID_BYTES, sizeof fixed - ID_BYTES)) return SND_ERR_READ;
-    copyName(moduleName, fixed + 17);
+    setTitle(fixed + 17, 20);
     copyName(trackerName, fixed + 38);
     version = littleEndian16(fixed + 58);
     if (version != SUPPORTED_VERSION) return SND_ERR_UNKNOWN_FORMAT;
@@ -267,21 +264,18 @@ SoundError XmSong::readHeader(Reader& reader) {
         return SND_ERR_UNKNOWN_FORMAT;
 
     const size_t orderBytes = std::min<size_t>(headerSize - HEADER_FIELDS_BYTES, XM_MAX_ORDERS);
-    if (!reader.read(orderTable, orderBytes)) return SND_ERR_READ;
+    if (!reader.read(orders, orderBytes)) return SND_ERR_READ;
     if (!reader.skip(headerSize - HEADER_FIELDS_BYTES - orderBytes)) return SND_ERR_READ;
 
     // Out-of-range timing and lengths are cut into range, as for MOD files, not refused.
     songLength = std::clamp(length, 1, XM_MAX_ORDERS);
     restartPosition = restart < songLength ? restart : 0;
     initialSpeed = speed == 0 ? 6 : std::min(speed, 31);
-    initialBpm = bpm == 0 ? 125 : std::clamp(bpm, 32, 255);
-    std::memcpy(orders, orderTable, MAX_ORDERS);
+    initialTempo = bpm == 0 ? 125 : std::clamp(bpm, 32, 255);
     channelCount = declaredChannels;
     masterVolume = 255;
     effectSet = EFFECT_SET_XM;
-    // What the sequencer starts with (the shared model's fields beside the XM ones).
-    Song::initialSpeed = initialSpeed;
-    initialTempo = initialBpm;
+    samplesMayBeReduced = true; // GUS-era players sent 16-bit samples that found no room as 8-bit
     for (int j = 0; j < MAX_CHANNELS; ++j)
         pans[j] = 8; // the middle of the card's 16 positions, as XM's pan 128
     return SND_OK;
@@ -419,19 +413,8 @@ void XmSong::releaseXm() {
     sampleInfo = nullptr;
 }
 
-// Song's copy has taken the shared fields and the samples; this adds the XM records.
+// The copies of Song and XmFields have taken the values and the samples; this adds the XM records.
 void XmSong::copyXm(const XmSong& other) {
-    std::memcpy(moduleName, other.moduleName, sizeof moduleName);
-    std::memcpy(trackerName, other.trackerName, sizeof trackerName);
-    version = other.version;
-    linearFrequencies = other.linearFrequencies;
-    declaredChannels = other.declaredChannels;
-    restartPosition = other.restartPosition;
-    initialSpeed = other.initialSpeed;
-    initialBpm = other.initialBpm;
-    instrumentCount = other.instrumentCount;
-    std::memcpy(orderTable, other.orderTable, sizeof orderTable);
-
     xmPatterns = nullptr;
     if (other.xmPatterns != nullptr) {
         xmPatterns = new (std::nothrow) XmPattern[size_t(std::max(patternCount, 1))];

@@ -17,10 +17,6 @@ namespace gf1 {
 // report SND_ERR_NO_CARD or do nothing. freeSong takes only the song prepared last, once.
 // playSample needs an uploaded sample and a voice taken from the bitmap. Foreground calls come
 // from one thread; the interrupt entry alone calls serviceInterrupt.
-// Whether a song's 16-bit samples may go to the card as 8-bit when they find no room: S3M and
-// XM songs, which GUS-era players played that way; MOD and DSM songs keep the plain upload.
-bool narrowsWideSamples(const Song& song);
-
 class GusDevice : public SoundDevice, private SongPlayback {
 public:
     // Remembers the platform; touches no hardware.

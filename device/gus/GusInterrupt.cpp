@@ -133,6 +133,11 @@ void GusDevice::startSong(Song& song) {
         if (playingSong_ != nullptr && playingSong_ != &song) stopSong(*playingSong_);
         Player::play(song, this);
         playingSong_ = &song;
+        if (Player::firstTickAtStart()) {
+            Player::tick(); // the first row sounds now, not a timer period later
+            updateVoices();
+            player.tempoChanged = 0; // the timer is programmed for the tempo now in force
+        }
         // The song's own tempo, not the one the last song ended at.
         tickTimer_.start(player.tempo);
     }

@@ -6,10 +6,6 @@
 
 namespace gf1 {
 
-bool narrowsWideSamples(const Song& song) {
-    return song.effectSet == EFFECT_SET_S3M || song.effectSet == EFFECT_SET_XM;
-}
-
 // A 16-bit voice cannot leave its 256 KB bank, so a longer sample has no place, and a full card
 // has none either; the high byte of each frame still plays the sample at half the memory. The
 // sample changes only when its 8-bit form is on the card: otherwise the failure leaves it as it

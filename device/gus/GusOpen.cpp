@@ -109,7 +109,7 @@ SoundError GusDevice::prepareSong(Song& song, int32_t extraVoices) {
         Sample& sample = song.samples[i];
         if (sample.length == 0) continue;
         SoundError result = uploadSample(sample);
-        if (result == SND_ERR_NO_DRAM && narrowsWideSamples(song)) result = uploadNarrowed(sample);
+        if (result == SND_ERR_NO_DRAM && song.samplesMayBeReduced) result = uploadNarrowed(sample);
         if (result != SND_OK) return result;
     }
     return SND_OK;

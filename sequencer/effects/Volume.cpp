@@ -9,8 +9,6 @@ namespace gf1::effects {
 
 namespace {
 
-constexpr int MAX_VOLUME = 64;
-
 void takeVolume(Channel& channel, int volume) {
     channel.volume = int8_t(std::clamp(volume, 0, MAX_VOLUME));
     channel.outVolume = channel.volume;

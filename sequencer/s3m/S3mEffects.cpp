@@ -1,5 +1,6 @@
 // Scream Tracker 3's notes and commands A..Z on a channel, from its technical notes and manual.
 #include "sequencer/Player.h"
+#include "sequencer/effects/RetriggerVolume.h"
 #include "sequencer/effects/Waveforms.h"
 #include "sequencer/s3m/S3mPlayback.h"
 #include "song/Song.h"
@@ -10,7 +11,6 @@ namespace gf1::s3m {
 
 namespace {
 
-constexpr int MAX_VOLUME = 64;
 // Octave 0 periods of the twelve semitones.
 constexpr int32_t semitonePeriods[12] = {1712, 1616, 1524, 1440, 1356, 1280,
                                          1208, 1140, 1076, 1016, 960,  907};
@@ -29,7 +29,8 @@ constexpr uint8_t A = command('A'), B = command('B'), C = command('C'), D = comm
                   O = command('O'), Q = command('Q'), R = command('R'), S = command('S'),
                   T = command('T'), U = command('U'), V = command('V'), X = command('X');
 
-// ST3 keeps one parameter per channel for these: a zero takes whatever any of them stored last.
+// ST3 keeps one parameter per channel, the last non-zero one of any command; a zero on these
+// takes it (pinned by S3mMemory.SharedBetweenCommands and S3mMemory.EveryCommandStores).
 bool sharesMemory(uint8_t cmd) {
     switch (cmd) {
     case D:
@@ -70,6 +71,7 @@ void applyNote(Channel& channel, uint8_t note, uint8_t instrument, uint8_t volum
     }
     if (note == NOTE_CUT) {
         setVolume(channel, 0);
+        channel.noteStopped = 1;
     } else if (note != NOTE_NONE && (note & 0x0F) < 12 && player.sampleCount > 0) {
         const int n = (note >> 4) * 12 + (note & 0x0F);
         const int32_t target = notePeriod(n, channel.c4Speed);
@@ -79,6 +81,8 @@ void applyNote(Channel& channel, uint8_t note, uint8_t instrument, uint8_t volum
         } else if (target != 0) {
             rowStartedNote = true;
             channel.trigger = 1;
+            channel.noteStopped = 0;
+            channel.vibratoOffset = 0;
             channel.period = clampPeriod(target);
             channel.portaTarget = 0;
             channel.note = uint8_t(n);
@@ -92,7 +96,8 @@ void applyNote(Channel& channel, uint8_t note, uint8_t instrument, uint8_t volum
 
 // D, K and L. Fine slides (DxF up, DFy down) act once on the first tick; the others on every
 // later tick, and on the first too in songs of the oldest trackers. D0F and DF0 are no fine
-// slides but slides by 15.
+// slides but slides by 15 on every tick, the first included (Measured; pinned by
+// S3mVolumeSlide.ByTick).
 void slideVolume(Channel& channel, bool firstTick, bool fineAllowed) {
     const int x = channel.paramX, y = channel.paramY;
     const bool fineUp = fineAllowed && y == 0x0F && x != 0;
@@ -101,7 +106,8 @@ void slideVolume(Channel& channel, bool firstTick, bool fineAllowed) {
         if (firstTick) setVolume(channel, channel.volume + (fineUp ? x : -y));
         return;
     }
-    if (firstTick && (player.formatFlags & S3M_FAST_VOLUME_SLIDES) == 0) return;
+    const bool byFifteen = fineAllowed && (x == 0x0F || y == 0x0F);
+    if (firstTick && !byFifteen && (player.formatFlags & S3M_FAST_VOLUME_SLIDES) == 0) return;
     if (y == 0)
         setVolume(channel, channel.volume + x);
     else if (x == 0)
@@ -148,25 +154,14 @@ int32_t vibratoOffset(Channel& channel, int shift) {
     return position >= 0 ? delta : -delta;
 }
 
-// Q's volume change by x.
-int retriggerVolume(int volume, int x) {
-    switch (x) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5: return volume - (1 << (x - 1));
-    case 6: return volume * 2 / 3;
-    case 7: return volume / 2;
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13: return volume + (1 << (x - 9));
-    case 14: return volume * 3 / 2;
-    case 15: return volume * 2;
-    default: return volume;
-    }
+// Oxx: 256 frames a step. At or past a looped sample's loop end the start folds into the loop,
+// as if the sample had looped up to there (pinned by S3mOffset.FoldsIntoTheLoop).
+int32_t startOffset(const Sample& s, uint8_t steps) {
+    uint32_t bytes = uint32_t(steps) * 256 * ((s.flags & SAMPLE_16BIT) != 0 ? 2 : 1);
+    const uint32_t loopStart = s.loopStartOffset(), loopEnd = s.loopEndOffset();
+    if ((s.flags & SAMPLE_LOOPED) != 0 && loopEnd > loopStart && bytes >= loopEnd)
+        bytes = (bytes - loopStart) % (loopEnd - loopStart) + loopStart;
+    return int32_t(bytes);
 }
 
 void runRowSubcommand(Channel& channel) {
@@ -196,21 +191,22 @@ void runRowSubcommand(Channel& channel) {
 
 } // namespace
 
+// The octave divides after the multiplication: shifting the table's period first, as the
+// technical notes write it, loses up to 41 cents in octave 5 and 98 in octave 6, and ST3 sounds
+// in tune. Measured; pinned by S3mPitch.NotePeriodsAndFrequencies.
 int32_t notePeriod(int note, uint32_t c4Speed) {
     if (c4Speed == 0 || note < 0) return 0;
-    const int64_t octavePeriod = semitonePeriods[note % 12] >> (note / 12);
-    return int32_t(8363LL * 16 * octavePeriod / c4Speed);
+    const int64_t divisor = int64_t(c4Speed) << (note / 12);
+    return int32_t(8363LL * 16 * semitonePeriods[note % 12] / divisor);
 }
 
 void decodeCell(Channel& channel, const uint8_t* cell) {
     const uint8_t note = cell[0], instrument = cell[1], volume = cell[2], cmd = cell[3];
     uint8_t info = cell[4];
-    if (sharesMemory(cmd)) {
-        if (info == 0)
-            info = channel.sharedParam;
-        else
-            channel.sharedParam = info;
-    }
+    if (cmd != 0 && info != 0)
+        channel.sharedParam = info;
+    else if (sharesMemory(cmd))
+        info = channel.sharedParam;
     channel.effect = cmd;
     channel.param = info;
     channel.paramX = info >> 4;
@@ -218,11 +214,14 @@ void decodeCell(Channel& channel, const uint8_t* cell) {
     channel.delayTick = 0;
     channel.sampleOffset = 0;
     channel.outPeriod = channel.period;
+    if (cmd != H && cmd != K && cmd != U) channel.vibratoOffset = 0; // the pitch comes back
     rowStartedNote = false;
 
-    const bool delayed = cmd == S && channel.paramX == 0xD && channel.paramY != 0;
+    // SDx: the cell waits for tick x, the old note sounding until then. ST3 counts those ticks
+    // from 1, so the cell of an SD0 never comes (pinned by S3mSubcommands.CutAndDelay).
+    const bool delayed = cmd == S && channel.paramX == 0xD;
     if (delayed && (note != NOTE_NONE || instrument != 0 || volume != VOLUME_NONE)) {
-        channel.delayTick = channel.paramY; // the old note sounds until then
+        channel.delayTick = channel.paramY;
         channel.delayedNote = note;
         channel.delayedInstrument = instrument;
         channel.delayedVolume = volume;
@@ -254,10 +253,7 @@ void rowEffect(Channel& channel) {
     case H:
     case U: rememberVibrato(channel); break;
     case O:
-        if (rowStartedNote) {
-            const Sample& s = player.samples[channel.sample];
-            channel.sampleOffset = int32_t(p) * 256 * ((s.flags & SAMPLE_16BIT) != 0 ? 2 : 1);
-        }
+        if (rowStartedNote) channel.sampleOffset = startOffset(player.samples[channel.sample], p);
         break;
     case R:
         if (channel.paramX != 0) channel.tremoloSpeed = uint8_t(channel.paramX * 4);
@@ -317,8 +313,10 @@ void tickChannel(Channel& channel) {
     case U:
         if (channel.effect == K && later) slideVolume(channel, false, false);
         volume = channel.volume;
-        outPeriod = channel.period;
-        if (later) outPeriod += vibratoOffset(channel, channel.effect == U ? 7 : 5);
+        // The first tick keeps the offset of the tick before and leaves the position where it
+        // is. Measured; pinned by S3mVibrato.HeldOnTheRowsFirstTick.
+        if (later) channel.vibratoOffset = vibratoOffset(channel, channel.effect == U ? 7 : 5);
+        outPeriod = channel.period + channel.vibratoOffset;
         break;
     case I: {
         const int on = channel.paramX != 0 ? channel.paramX : 1;
@@ -337,10 +335,11 @@ void tickChannel(Channel& channel) {
     }
     case Q: {
         const int interval = channel.paramY != 0 ? channel.paramY : 1;
-        if (later && ++channel.retrigCount >= interval) {
+        // A cut sample stays stopped: there is nothing to start again.
+        if (later && channel.noteStopped == 0 && ++channel.retrigCount >= interval) {
             channel.retrigCount = 0;
             channel.trigger = 1;
-            setVolume(channel, retriggerVolume(channel.volume, channel.paramX));
+            setVolume(channel, effects::retriggerVolume(channel.volume, channel.paramX));
         }
         volume = channel.volume;
         break;
@@ -354,10 +353,11 @@ void tickChannel(Channel& channel) {
         if (later) channel.tremoloPos = int8_t(uint8_t(channel.tremoloPos + channel.tremoloSpeed));
         break;
     }
-    case S:
-        if (channel.paramX == 0xC && tick == channel.paramY) {
+    case S: // SCx stops the sample on tick x; SC0 does nothing (pinned by S3mCut.StopsTheSample)
+        if (channel.paramX == 0xC && channel.paramY != 0 && tick == channel.paramY) {
             setVolume(channel, 0);
             volume = 0;
+            channel.noteStopped = 1;
         }
         break;
     default: break;
@@ -365,7 +365,8 @@ void tickChannel(Channel& channel) {
 
     channel.outPeriod = outPeriod;
     channel.outFrequency = outPeriod > 0 ? PERIOD_CLOCK / uint32_t(outPeriod) : 0;
-    const int heard = silenced ? 0 : volume;
+    // A stopped sample is silent whatever volume the channel is given later.
+    const int heard = silenced || channel.noteStopped != 0 ? 0 : volume;
     channel.outVolume = int8_t(heard * player.globalVolume / MAX_VOLUME);
 }
 

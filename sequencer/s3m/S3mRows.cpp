@@ -58,11 +58,6 @@ void readRow(Player& p) {
 
 } // namespace s3m
 
-const FormatRules s3mRules = {s3m::readRow, s3m::tickChannel, nullptr, true, nullptr};
-
-const FormatRules* rulesFor(int32_t effectSet) {
-    if (effectSet == EFFECT_SET_XM) return &xmRules;
-    return effectSet == EFFECT_SET_S3M ? &s3mRules : nullptr;
-}
+const FormatRules s3mRules = {s3m::readRow, s3m::tickChannel, nullptr, true, nullptr, true};
 
 } // namespace gf1

@@ -1,5 +1,6 @@
 // FastTracker 2's notes, instruments, volume column and effects 0..F, G..X on a channel.
 #include "sequencer/Player.h"
+#include "sequencer/effects/RetriggerVolume.h"
 #include "sequencer/effects/Waveforms.h"
 #include "sequencer/xm/XmPlayback.h"
 #include "song/XmSong.h"
@@ -36,6 +37,28 @@ bool isTonePorta(const XmCell& cell) {
     return cell.effect == TONE_PORTA || cell.effect == TONE_PORTA_SLIDE || cell.volume >= 0xF0;
 }
 
+// E5x: 0 is -128, 8 none, F +112.
+int32_t finetuneOf(uint8_t param) {
+    return ((param & 0x0F) - 8) * 16;
+}
+
+// 4xy, 6xy and the volume column's vibrato.
+bool isVibrato(const XmCell& cell) {
+    return cell.effect == 0x4 || cell.effect == 0x6 || (cell.volume >> 4) == 0xB;
+}
+
+// FT2 counts a row's ticks down, i = speed - tick mod speed, and takes the base note, +x or +y
+// by i mod 3; the base at i = 16 and +y above it, so speed 5 plays 0, +x, 0, +y, +x. Measured;
+// pinned by XmEffects.ArpeggioCountsDown.
+int32_t arpeggioSemitones(int32_t tick, uint8_t hi, uint8_t lo) {
+    if (tick == 0 || player.speed <= 0) return 0;
+    const int32_t i = player.speed - tick % player.speed;
+    if (i == 16) return 0;
+    if (i > 16) return lo;
+    const int32_t step = i % 3;
+    return step == 0 ? 0 : step == 1 ? hi : lo;
+}
+
 const XmInstrument* instrumentOf(int32_t number) {
     if (number < 1 || number > state.song->instrumentCount) return nullptr;
     return &state.song->instruments[number - 1];
@@ -65,13 +88,16 @@ void startNote(Channel& channel, XmChannel& x, const XmCell& cell) {
     if (realNote < 0 || realNote > 118) return;
     channel.sample = uint16_t(index);
     x.realNote = realNote;
-    x.finetune = info.finetune;
+    // E5x on the note's own row tunes that note.
+    const bool setsFinetune = cell.effect == EXTENDED && (cell.param >> 4) == 0x5;
+    x.finetune = setsFinetune ? finetuneOf(cell.param) : info.finetune;
     setPeriod(channel, notePeriod(realNote, x.finetune, linear()));
     channel.portaTarget = 0;
     channel.note = cell.note;
     channel.trigger = 1;
     channel.sampleOffset = 0;
     channel.retrigCount = 0;
+    x.vibratoDelta = 0;
     if ((channel.waveforms & 0x04) == 0) channel.vibratoPos = 0;
     if ((channel.waveforms & 0x40) == 0) channel.tremoloPos = 0;
     if (cell.instrument != 0) takeDefaults(channel, x);
@@ -151,27 +177,6 @@ void rememberVibrato(Channel& channel, uint8_t param) {
     if ((param & 0x0F) != 0) channel.vibratoDepth = param & 0x0F;
 }
 
-// Rxy's volume change by x.
-int retrigVolume(int volume, int x) {
-    switch (x) {
-    case 1: return volume - 1;
-    case 2: return volume - 2;
-    case 3: return volume - 4;
-    case 4: return volume - 8;
-    case 5: return volume - 16;
-    case 6: return volume * 2 / 3;
-    case 7: return volume / 2;
-    case 9: return volume + 1;
-    case 0xA: return volume + 2;
-    case 0xB: return volume + 4;
-    case 0xC: return volume + 8;
-    case 0xD: return volume + 16;
-    case 0xE: return volume * 3 / 2;
-    case 0xF: return volume * 2;
-    default: return volume;
-    }
-}
-
 void retrigger(Channel& channel) {
     channel.trigger = 1;
     channel.sampleOffset = 0;
@@ -209,7 +214,9 @@ void decodeCell(Channel& channel, const XmCell& cell) {
     channel.paramX = cell.param >> 4;
     channel.paramY = cell.param & 0x0F;
     x.volumeColumn = cell.volume;
-    x.vibratoDelta = 0;
+    // While a vibrato runs, the row's first tick keeps the offset of the tick before; the pitch
+    // comes back when it stops. Measured; pinned by XmEffects.VibratoHeldOnTheRowsFirstTick.
+    if (!isVibrato(cell)) x.vibratoDelta = 0;
     x.tremoloDelta = 0;
     x.arpeggioSemitones = 0;
     channel.delayTick = 0;
@@ -280,7 +287,7 @@ void rowEffect(Channel& channel) {
         case 0x2: setPeriod(channel, channel.period + 4 * remember(x.fineDown, lo)); break;
         case 0x3: channel.glissando = lo; break;
         case 0x4: channel.waveforms = uint8_t((channel.waveforms & 0xF0) | lo); break;
-        case 0x5: x.finetune = (lo - 8) * 16; break;
+        case 0x5: x.finetune = finetuneOf(lo); break;
         case 0x6:
             if (lo == 0) {
                 x.loopRow = player.row;
@@ -324,7 +331,7 @@ void rowEffect(Channel& channel) {
 
 void tickEffect(Channel& channel, int32_t tick) {
     XmChannel& x = extra(channel);
-    x.vibratoDelta = 0;
+    if (tick != 0) x.vibratoDelta = 0; // the first tick holds a running vibrato's offset
     x.tremoloDelta = 0;
     x.arpeggioSemitones = 0;
     if (channel.delayTick != 0 && tick == channel.delayTick) {
@@ -332,11 +339,7 @@ void tickEffect(Channel& channel, int32_t tick) {
         applyCell(channel, x, x.delayed);
     }
     const uint8_t param = channel.param, hi = channel.paramX, lo = channel.paramY;
-    // Arpeggio runs on the row's tick too: base, +y, +x.
-    if (channel.effect == 0 && param != 0) {
-        const int step = tick % 3;
-        x.arpeggioSemitones = step == 0 ? 0 : step == 1 ? lo : hi;
-    }
+    if (channel.effect == 0 && param != 0) x.arpeggioSemitones = arpeggioSemitones(tick, hi, lo);
     if (tick == 0) return;
     volumeColumnTick(channel, x);
     switch (channel.effect) {
@@ -373,7 +376,7 @@ void tickEffect(Channel& channel, int32_t tick) {
     if (channel.effect == R && (x.retrig & 0x0F) != 0) {
         if (++channel.retrigCount >= (x.retrig & 0x0F)) {
             channel.retrigCount = 0;
-            setVolume(channel, retrigVolume(channel.volume, x.retrig >> 4));
+            setVolume(channel, effects::retriggerVolume(channel.volume, x.retrig >> 4));
             retrigger(channel);
         }
     }

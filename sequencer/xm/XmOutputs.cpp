@@ -44,7 +44,7 @@ int autoVibratoWave(uint8_t type, uint8_t position) {
     case 2: return 64 - position / 2;
     case 3: return position / 2 - 64;
     default: {
-        const int amplitude = effects::waveAmplitude(0, int8_t(position)) / 4;
+        const int amplitude = effects::waveAmplitude(0, int8_t(position)) * 64 / 255;
         return position < 128 ? amplitude : -amplitude;
     }
     }
@@ -89,7 +89,9 @@ void tickChannel(Channel& channel) {
         if ((volume.flags & XM_ENVELOPE_ON) != 0) {
             envelopeVolume = envelopeValue(volume, x.volumeTick);
             advanceEnvelope(volume, x.volumeTick, x.keyOn);
-            if (!x.keyOn) x.fadeVolume = std::max(0, x.fadeVolume - instrument->fadeout);
+            // FT2 takes twice the instrument's value a tick. Measured; pinned by
+            // XmEnvelopes.FadeoutAfterKeyOff.
+            if (!x.keyOn) x.fadeVolume = std::max(0, x.fadeVolume - 2 * instrument->fadeout);
         } else if (!x.keyOn) {
             x.fadeVolume = 0; // without a volume envelope a key off ends the note
         }
@@ -103,7 +105,9 @@ void tickChannel(Channel& channel) {
             const int32_t depth = sweep != 0 && x.autoVibratoTicks < sweep
                                       ? instrument->vibratoDepth * x.autoVibratoTicks / sweep
                                       : instrument->vibratoDepth;
-            autoVibrato = autoVibratoWave(instrument->vibratoType, x.autoVibratoPos) * depth / 16;
+            // In linear periods, 64 a semitone: depth 8 swings 12.5 cents. Measured; pinned by
+            // XmEnvelopes.AutoVibratoDepthAndSweep.
+            autoVibrato = autoVibratoWave(instrument->vibratoType, x.autoVibratoPos) * depth / 64;
             x.autoVibratoPos = uint8_t(x.autoVibratoPos + instrument->vibratoRate);
             if (x.autoVibratoTicks < 0xFFFF) ++x.autoVibratoTicks;
         }

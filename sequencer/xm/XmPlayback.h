@@ -16,7 +16,6 @@ class XmSong;
 
 namespace gf1::xm {
 
-inline constexpr int32_t MAX_VOLUME = 64;
 inline constexpr int32_t FADE_FULL = 65536;
 
 // Effects beyond 0..F, by letter in the loader's numbering.

@@ -22,13 +22,8 @@ namespace {
 void startSong(Player& p, const Song& song) {
     buildTables();
     state = {};
-    state.song = dynamic_cast<const XmSong*>(&song);
-    if (state.song == nullptr) {
-        p.songLength = 0;
-        return;
-    }
-    std::memcpy(p.orders, state.song->orderTable, sizeof p.orders);
-    p.songLength = std::clamp(state.song->songLength, 0, XM_MAX_ORDERS);
+    // Only XmSong's loader gives a song these rules' effect set (song/EffectSet.h).
+    state.song = static_cast<const XmSong*>(&song);
     p.loopRow = 0;
     for (XmChannel& x : state.channels) {
         x.panning = 128;
@@ -87,6 +82,6 @@ void readRow(Player& p) {
 
 } // namespace xm
 
-const FormatRules xmRules = {xm::readRow, xm::tickChannel, nullptr, true, xm::startSong};
+const FormatRules xmRules = {xm::readRow, xm::tickChannel, nullptr, true, xm::startSong, true};
 
 } // namespace gf1

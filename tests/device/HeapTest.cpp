@@ -95,10 +95,14 @@ TEST_F(Upload, ThousandBytesUnlooped) {
 TEST_F(Upload, LoopTailRepeatsTheLoopStart) {
     Sample sample;
     fill(sample, 1000, SAMPLE_LOOPED, 100, 4);
+    EXPECT_EQ(sample.loopStartOffset(), 100u);
+    EXPECT_EQ(sample.loopEndOffset(), 104u);
     ASSERT_EQ(rig.device().uploadSample(sample), SND_OK);
     const uint32_t at = sample.cardAddress;
     EXPECT_EQ(sample.loopStart, at + 100);
     EXPECT_EQ(sample.loopLength, at + 104);
+    EXPECT_EQ(sample.loopStartOffset(), 100u); // the same loop, in card addresses now
+    EXPECT_EQ(sample.loopEndOffset(), 104u);
     EXPECT_EQ(sample.flags, SAMPLE_LOOPED);
     // A 4-byte loop: bytes 100..103 twice.
     const uint8_t expected[8] = {100, 101, 102, 103, 100, 101, 102, 103};

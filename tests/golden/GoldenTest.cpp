@@ -1,8 +1,8 @@
-// Whole songs pinned: for every corpus module and a few DSM songs from the fixture writer, the
-// --rows listing and a hash of the first 4 s rendered through the driver on the software card
-// (at the song's own master volume) must equal the files in tests/data/golden. With
-// GF1PLAY_REGENERATE=1 the run rewrites those files and fails, so that every change to how a
-// song plays is a diff someone reviews.
+// Whole songs pinned: for every corpus module (MOD, S3M, XM) and a few DSM songs from the
+// fixture writer, the --rows listing and a hash of the first 4 s rendered through the driver on
+// the software card (at the song's own master volume) must equal the files in tests/data/golden.
+// With GF1PLAY_REGENERATE=1 the run rewrites those files and fails, so that every change to how
+// a song plays is a diff someone reviews.
 #include "CardRig.h"
 #include "player/RowListing.h"
 #include "support/DsmWriter.h"
@@ -126,11 +126,19 @@ DsmWriter dsmWithFlowEffects() {
     return writer;
 }
 
+// Needs more than the card's 1 MB: it joins once songs too large are reduced to fit the card.
+constexpr const char* DOES_NOT_FIT = "rafkill-data--song3.xm";
+
 std::vector<GoldenSong> goldenSongs() {
     std::vector<GoldenSong> songs;
-    for (const std::string& path : corpusFiles())
-        songs.push_back(
-            {std::filesystem::path(path).filename().string(), [path] { return loadFile(path); }});
+    std::vector<std::string> paths = corpusFiles();
+    for (const auto& more : {s3mCorpusFiles(), xmCorpusFiles()})
+        paths.insert(paths.end(), more.begin(), more.end());
+    for (const std::string& path : paths) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        if (name == DOES_NOT_FIT) continue;
+        songs.push_back({name, [path] { return loadFile(path); }});
+    }
     songs.push_back({"writer-dsm-pans-master-volume.dsm",
                      [] { return loadDsm(dsmWithPansAndMasterVolume()); }});
     songs.push_back({"writer-dsm-flow.dsm", [] { return loadDsm(dsmWithFlowEffects()); }});

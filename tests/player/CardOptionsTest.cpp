@@ -104,13 +104,13 @@ TEST(CardOptions, NotEnoughCardMemorySaysWhatWouldDo) {
               "hold it");
     EXPECT_EQ(prepareCause(SND_ERR_NO_CARD, bigSong, 0, 512), "");
 
-    // A 16-bit sample longer than a bank: no card holds it, unless the format's upload narrows
-    // it to 8-bit, which one bank holds.
+    // A 16-bit sample longer than a bank: no card holds it, unless the song's samples may be
+    // reduced and the upload narrows it to 8-bit, which one bank holds.
     bigSong.sampleCount = 1;
     bigSong.samples[0].length = 300000;
     bigSong.samples[0].flags |= SAMPLE_16BIT;
     EXPECT_EQ(cardMemoryThatFits(bigSong), 0);
-    bigSong.effectSet = EFFECT_SET_XM;
+    bigSong.samplesMayBeReduced = true;
     EXPECT_EQ(cardMemoryThatFits(bigSong), 256);
 }
 

@@ -79,7 +79,7 @@ TEST(CommandLine, InfoAgreesWithTheFile) {
     ProgramRun dsmInfo = runGf1play({"--info", dsmFile.path()});
     EXPECT_EQ(dsmInfo.out.substr(0, dsmInfo.out.find("sample ")),
               "file: " + dsmFile.path() +
-                  "\nformat: DSM\nchannels: 3\nsong length: 2\npatterns: 1\nsamples: "
+                  "\ntitle: \nformat: DSM\nchannels: 3\nsong length: 2\npatterns: 1\nsamples: "
                   "1\nduration: 00:15.480\n");
     EXPECT_NE(dsmInfo.out.find("16-bit, not looped, \"snare\"\n"), std::string::npos);
 }
@@ -119,9 +119,10 @@ TEST(CommandLine, InfoOnAnXmSong) {
     ASSERT_EQ(info.status, 0) << info.err;
     EXPECT_EQ(info.out.substr(0, info.out.find("instrument ")),
               "file: " + file.path() +
-                  "\nformat: XM\ntracker: FastTracker v2.00\nname: tiny\nchannels: 3\n"
+                  "\ntitle: tiny\nformat: XM\ntracker: FastTracker v2.00\nchannels: 3\n"
                   "declared channels: 8\nsong length: 3\nrestart position: 1\npatterns: 2\n"
-                  "frequencies: Amiga\nspeed: 3\nBPM: 140\ninstruments: 2\nsamples: 2\n");
+                  "frequencies: Amiga\nspeed: 3\nBPM: 140\ninstruments: 2\nsamples: 2\n"
+                  "duration: 00:08.571\n");
     EXPECT_NE(info.out.find("instrument   2: \"lead\", 2 samples, volume envelope 2 points, "
                             "sustain 0, fadeout 256\n"),
               std::string::npos)

@@ -1,6 +1,5 @@
-// The entry's tables: error messages and the song kind chosen by a file name.
+// The entry's table of error messages.
 #include "player/ErrorReport.h"
-#include "player/SongKind.h"
 
 #include <gtest/gtest.h>
 
@@ -34,34 +33,6 @@ TEST(ErrorMessages, TableAndUnknownCodes) {
     printError(SND_ERR_READ);
     printError(-1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error reading file\nUnknown error\n");
-}
-
-TEST(SongKinds, LastThreeCharactersWithAsciiFolding) {
-    struct Case {
-        const char* name;
-        SongKind kind;
-    } cases[] = {
-        {"SONG.MOD", SongKind::Mod},
-        {"song.Mod", SongKind::Mod},
-        {"songmod", SongKind::Mod},
-        {"song.dsm", SongKind::Dsm},
-        {"SONG.DSM", SongKind::Dsm},
-        {"dsm", SongKind::Dsm},
-        {"song.mod.bak", SongKind::None},
-        {"od", SongKind::None},
-        {"", SongKind::None},
-        {"song.m\xC3\x96"
-         "d",
-         SongKind::None},
-        {"x.MoD", SongKind::Mod},
-        {"song.xm", SongKind::Xm},
-        {"SONG.XM", SongKind::Xm},
-        {".xM", SongKind::Xm},
-        {"songxm", SongKind::None},
-        {"xm", SongKind::None},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(songKindFor(c.name), c.kind) << c.name;
 }
 
 } // namespace

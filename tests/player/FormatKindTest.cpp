@@ -1,5 +1,4 @@
-// S3M and 15-sample MODs from the command line: chosen by name and by content, and --info.
-#include "player/SongKind.h"
+// S3M and 15-sample MODs from the command line: --info and --rows.
 #include "support/LoadSong.h"
 #include "support/RunProgram.h"
 #include "support/TempFile.h"
@@ -31,41 +30,6 @@ S3mWriter s3mSong() {
     return s3m;
 }
 
-TEST(SongKinds, NewEndings) {
-    EXPECT_EQ(songKindFor("tune.s3m"), SongKind::S3m);
-    EXPECT_EQ(songKindFor("TUNE.S3M"), SongKind::S3m);
-    EXPECT_EQ(songKindFor("old.stk"), SongKind::Stk);
-    EXPECT_EQ(songKindFor("old.STK"), SongKind::Stk);
-    EXPECT_EQ(songKindFor("new.XM"), SongKind::Xm);
-}
-
-// The content decides where the name says nothing, and for a ".mod" without a MOD tag.
-TEST(SongKinds, ByContent) {
-    const std::vector<uint8_t> mod = soundtrackerSong().bytes();
-    struct Case {
-        const char* name;
-        std::vector<uint8_t> bytes;
-        const char* suffix;
-        SongKind kind;
-    } cases[] = {
-        {"S3M without its ending", s3mSong().bytes(), ".dat", SongKind::S3m},
-        {"S3M named .mod", s3mSong().bytes(), ".mod", SongKind::S3m},
-        {"15-sample MOD named .mod", soundtrackerBytes(soundtrackerSong()), ".mod", SongKind::Stk},
-        {"15-sample MOD without ending", soundtrackerBytes(soundtrackerSong()), ".bin",
-         SongKind::Stk},
-        {"31-sample MOD", mod, ".mod", SongKind::Mod},
-        {"text", std::vector<uint8_t>(5000, 'a'), ".txt", SongKind::None},
-        {"text named .mod", std::vector<uint8_t>(5000, 'a'), ".mod", SongKind::Mod},
-        {"S3M named .dsm", s3mSong().bytes(), ".dsm", SongKind::Dsm},
-        {"XM without its ending", XmWriter(2).bytes(), ".dat", SongKind::Xm},
-        {"XM named .mod", XmWriter(2).bytes(), ".mod", SongKind::Xm},
-    };
-    for (const Case& c : cases) {
-        TempFile file(c.bytes, c.suffix);
-        EXPECT_EQ(songKindOf(file.path()), c.kind) << c.name;
-    }
-}
-
 TEST(CommandLine, S3mInfo) {
     TempFile file(s3mSong().bytes(), ".s3m");
     ProgramRun info = runGf1play({"--info", file.path()});
@@ -74,19 +38,20 @@ TEST(CommandLine, S3mInfo) {
     EXPECT_EQ(info.out.substr(0, info.out.find("duration: ")),
               "file: " + file.path() +
                   "\n"
-                  "format: S3M\n"
                   "title: T\n"
+                  "format: S3M\n"
                   "tracker: Scream Tracker 3.20\n"
                   "channels: 3 (3 enabled in the header)\n"
                   "song length: 2\n"
                   "patterns: 1\n"
                   "flags: stereo, default pans\n"
                   "speed: 4, tempo: 140, global volume: 50, mixing volume: 48\n"
-                  "samples: 2 of 2\n"
-                  "sample  1: \"pad\", length 32, loop 4..30, volume 64, C-4 22050 Hz, "
-                  "16-bit\n"
-                  "sample  2: \"hit\", length 10, not looped, volume 64, C-4 8363 Hz, "
-                  "8-bit\n");
+                  "samples: 2 of 2\n");
+    EXPECT_NE(info.out.find("\nsample  1: \"pad\", length 32, loop 4..30, volume 64, C-4 22050 "
+                            "Hz, 16-bit\nsample  2: \"hit\", length 10, not looped, volume 64, "
+                            "C-4 8363 Hz, 8-bit\n"),
+              std::string::npos)
+        << info.out;
 }
 
 TEST(CommandLine, SoundtrackerInfoAndRows) {
@@ -95,7 +60,8 @@ TEST(CommandLine, SoundtrackerInfoAndRows) {
     ASSERT_EQ(info.status, 0) << info.err;
     EXPECT_EQ(info.out.substr(0, info.out.find("duration: ")),
               "file: " + file.path() +
-                  "\nformat: MOD (15 samples, Soundtracker)\nchannels: 4\nsong length: 2\n"
+                  "\ntitle: gf1play fixture\nformat: MOD (15 samples, Soundtracker)\nchannels: "
+                  "4\nsong length: 2\n"
                   "patterns: 1\nsamples: 1\n");
     ProgramRun rows = runGf1play({"--rows", file.path()});
     ASSERT_EQ(rows.status, 0) << rows.err;

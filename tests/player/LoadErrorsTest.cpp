@@ -67,9 +67,9 @@ TEST(LoadErrors, EachCauseOnStandardErrorBesideTheTableMessage) {
         {"sample data", cut(smallMod(), modSamples + 45), ".mod", "Error reading file\n",
          "cut short at byte " + std::to_string(modSamples + 45) + ", in the data of sample 2"},
         {"text as MOD", text, ".mod", "Unknown module format\n",
-         "not a MOD or DSM file: no MOD tag at byte 1080"},
+         "not a MOD file: no MOD tag at byte 1080"},
         {"text as DSM", text, ".dsm", "Unknown module format\n",
-         "not a MOD or DSM file: no DSM mark \"DSm\" at byte 0"},
+         "not a DSM file: no DSM mark \"DSm\" at byte 0"},
         {"DSM header", cut(smallDsm(), 40), ".dsm", "Error reading file\n",
          "cut short at byte 40, in the header"},
         {"DSM sample header", cut(smallDsm(), dsmHeaders + 40), ".dsm", "Error reading file\n",
@@ -82,7 +82,7 @@ TEST(LoadErrors, EachCauseOnStandardErrorBesideTheTableMessage) {
         // No known ending and no known content: nothing on standard output, as before.
         {"text", text, ".txt", "",
          "not a module of a known format (no MOD tag at byte 1080, no DSM mark \"DSm\" at byte 0, "
-         "no S3M or XM signature, not a 15-sample MOD)"},
+         "no S3M signature, no XM signature, not a 15-sample MOD)"},
     };
     for (const Case& c : cases) {
         TempFile file(c.bytes, c.suffix);
@@ -112,7 +112,7 @@ TEST(LoadErrors, PermissionDeniedIsAReadErrorNotAMissingFile) {
     FileFacts exists{.statError = 0, .directory = false, .bytes = 1084};
     LoadFailure denied{.systemError = EACCES};
     EXPECT_EQ(shownCode(exists, SND_ERR_FILE_NOT_FOUND), SND_ERR_READ);
-    EXPECT_EQ(loadCause(exists, SongKind::Mod, SND_ERR_FILE_NOT_FOUND, denied),
+    EXPECT_EQ(loadCause(exists, formatForName("x.mod"), SND_ERR_FILE_NOT_FOUND, denied),
               "permission denied");
     FileFacts gone{.statError = ENOENT};
     EXPECT_EQ(shownCode(gone, SND_ERR_FILE_NOT_FOUND), SND_ERR_FILE_NOT_FOUND);
@@ -129,9 +129,9 @@ TEST(ContentDetection, ANameOfNoKnownEndingIsKnownByItsContent) {
     TempFile mod(smallMod(), ".bin");
     TempFile dsm(smallDsm(), ".data");
     TempFile named(smallMod(), "");
-    EXPECT_EQ(songKindByContent(mod.path()), SongKind::Mod);
-    EXPECT_EQ(songKindByContent(dsm.path()), SongKind::Dsm);
-    EXPECT_EQ(songKindOf(named.path()), SongKind::Mod);
+    EXPECT_STREQ(formatByContent(mod.path())->name, "MOD");
+    EXPECT_STREQ(formatByContent(dsm.path())->name, "DSM");
+    EXPECT_STREQ(formatOf(named.path())->name, "MOD");
 
     ProgramRun modInfo = runGf1play({"--info", mod.path()});
     EXPECT_EQ(modInfo.status, 0) << modInfo.err;
@@ -142,19 +142,19 @@ TEST(ContentDetection, ANameOfNoKnownEndingIsKnownByItsContent) {
 
     // The name's ending still decides when it is mod or dsm.
     TempFile modNamedDsm(smallMod(), ".dsm");
-    EXPECT_EQ(songKindOf(modNamedDsm.path()), SongKind::Dsm);
+    EXPECT_STREQ(formatOf(modNamedDsm.path())->name, "DSM");
     EXPECT_EQ(runGf1play({"--info", modNamedDsm.path()}).out, "Unknown module format\n");
 
     // A MOD tag anywhere but at 1080, or a DSM mark not at 0, is not enough.
     std::vector<uint8_t> shifted = smallMod();
     shifted.erase(shifted.begin());
     TempFile near(shifted, ".bin");
-    EXPECT_EQ(songKindByContent(near.path()), SongKind::None);
+    EXPECT_EQ(formatByContent(near.path()), nullptr);
     std::vector<uint8_t> late = smallDsm();
     late.insert(late.begin(), ' ');
     TempFile lateMark(late, ".bin");
-    EXPECT_EQ(songKindByContent(lateMark.path()), SongKind::None);
-    EXPECT_EQ(songKindByContent("/nonexistent/gf1play.bin"), SongKind::None);
+    EXPECT_EQ(formatByContent(lateMark.path()), nullptr);
+    EXPECT_EQ(formatByContent("/nonexistent/gf1play.bin"), nullptr);
 }
 
 TEST(LoadErrors, SeveralFilesOneFailingStillInspectsTheOthers) {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The man page renders without a warning and holds its sections; every option that --help lists
-# is in the man page and in the bash completion, so the three can't drift apart.
+# is in the man page and in the bash completion, so the three can't drift apart; the completion
+# offers the files of every ending that chooses a format. PAGES is where the build wrote both.
 set -euo pipefail
-gf1play=$1 source_dir=$2
-page="$source_dir/player/gf1play.1"
-completion="$source_dir/player/gf1play.bash"
+gf1play=$1 pages=$2
+page="$pages/gf1play.1"
+completion="$pages/gf1play.bash"
 command -v man >/dev/null || { echo "man is not installed"; exit 77; }
 
 warnings=$(MANWIDTH=80 man -l --warnings=all "$page" 2>&1 >/dev/null)
@@ -26,4 +27,14 @@ done
 # The completion offers the card's fixed values after their option.
 result=$(bash -c 'source "$1"; COMP_WORDS=(gf1play --card-memory 5); COMP_CWORD=2; _gf1play; echo "${COMPREPLY[*]}"' _ "$completion")
 [ "$result" = 512 ] || { echo "completion after --card-memory 5: '$result'"; exit 1; }
+
+# Module files by every ending, in any case, and folders; not other files.
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+touch "$dir/a.mod" "$dir/B.DSM" "$dir/c.s3m" "$dir/d.Xm" "$dir/e.stk" "$dir/notes.txt" "$dir/axm"
+mkdir "$dir/sub"
+result=$(bash -c 'source "$1"; COMP_WORDS=(gf1play "$2/"); COMP_CWORD=1; _gf1play; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$dir" | sort | tr '\n' ' ')
+expected="$dir/B.DSM $dir/a.mod $dir/c.s3m $dir/d.Xm $dir/e.stk $dir/sub "
+[ "$result" = "$expected" ] || { echo "completion of module files: '$result', expected '$expected'"; exit 1; }
+grep -q "MOD, DSM, S3M and XM" <<<"$text" || { echo "man page: the formats are not named"; exit 1; }
 echo "man page and completion agree with --help"

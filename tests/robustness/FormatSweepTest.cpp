@@ -31,7 +31,7 @@ struct Tally {
 };
 
 template <typename SongKind>
-SoundError loadAndPlay(const std::vector<uint8_t>& bytes, size_t size, SongFormat format,
+SoundError loadAndPlay(const std::vector<uint8_t>& bytes, size_t size, int32_t effectSet,
                        Tally& tally) {
     SongKind song(InputFile::shared().hold(bytes.data(), size));
     const SoundError result = song.load();
@@ -40,7 +40,7 @@ SoundError loadAndPlay(const std::vector<uint8_t>& bytes, size_t size, SongForma
         << "code " << result;
     ++tally.loads;
     if (result != SND_OK) return result;
-    EXPECT_EQ(findModelFault(song, format), "");
+    EXPECT_EQ(findModelFault(song, effectSet), "");
     const SongEnd end = findSongEnd(song, SEQUENCER_TICKS);
     EXPECT_LE(end.tick, SEQUENCER_TICKS);
     ++tally.loaded;
@@ -122,7 +122,7 @@ TEST(FormatSweep, S3mCorpusCutAndMutated) {
         ++tally.files;
         for (size_t cut : s3mCuts(bytes)) {
             SCOPED_TRACE("cut at " + std::to_string(cut));
-            const SoundError result = loadAndPlay<S3mSong>(bytes, cut, SongFormat::S3m, tally);
+            const SoundError result = loadAndPlay<S3mSong>(bytes, cut, EFFECT_SET_S3M, tally);
             if (cut < 0x60) {
                 EXPECT_EQ(result, SND_ERR_READ);
             }
@@ -133,11 +133,11 @@ TEST(FormatSweep, S3mCorpusCutAndMutated) {
                 SCOPED_TRACE("byte " + std::to_string(field) + " = " + std::to_string(value));
                 const uint8_t original = bytes[field];
                 bytes[field] = value;
-                loadAndPlay<S3mSong>(bytes, bytes.size(), SongFormat::S3m, tally);
+                loadAndPlay<S3mSong>(bytes, bytes.size(), EFFECT_SET_S3M, tally);
                 bytes[field] = original;
             }
         }
-        EXPECT_EQ(loadAndPlay<S3mSong>(bytes, bytes.size(), SongFormat::S3m, tally), SND_OK);
+        EXPECT_EQ(loadAndPlay<S3mSong>(bytes, bytes.size(), EFFECT_SET_S3M, tally), SND_OK);
     }
     std::printf("S3M sweep: %zu files, %zu loads, %zu loaded and sequenced for %lld ticks\n",
                 tally.files, tally.loads, tally.loaded, static_cast<long long>(tally.ticks));
@@ -152,7 +152,8 @@ TEST(FormatSweep, SoundtrackerCutAndMutated) {
         for (size_t cut = 0; cut < bytes.size(); cut += 7) {
             SCOPED_TRACE("cut at " + std::to_string(cut));
             EXPECT_FALSE(StkSong::looksLike(bytes.data(), cut) && cut < 600 + 1024);
-            EXPECT_EQ(loadAndPlay<StkSong>(bytes, cut, SongFormat::Stk, tally), SND_ERR_READ);
+            EXPECT_EQ(loadAndPlay<StkSong>(bytes, cut, EFFECT_SET_SOUNDTRACKER, tally),
+                      SND_ERR_READ);
         }
         for (size_t field = 0; field < 600; field += 3) {
             for (uint8_t value : replacements) {
@@ -161,7 +162,7 @@ TEST(FormatSweep, SoundtrackerCutAndMutated) {
                 SCOPED_TRACE("byte " + std::to_string(field) + " = " + std::to_string(value));
                 const bool looks = StkSong::looksLike(bytes.data(), bytes.size());
                 const SoundError result =
-                    loadAndPlay<StkSong>(bytes, bytes.size(), SongFormat::Stk, tally);
+                    loadAndPlay<StkSong>(bytes, bytes.size(), EFFECT_SET_SOUNDTRACKER, tally);
                 if (looks) {
                     EXPECT_NE(result, SND_ERR_UNKNOWN_FORMAT);
                 }

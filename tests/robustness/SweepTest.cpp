@@ -167,7 +167,7 @@ SoundError loadAndPlay(const std::vector<uint8_t>& bytes, size_t size, Tally& ta
     SoundError result = song.load();
     EXPECT_TRUE(result >= SND_OK && result <= SND_ERR_NOT_MONO_WAV) << "code " << result;
     if (result != SND_OK) return result;
-    EXPECT_EQ(findModelFault(song, SongFormat::Mod), "");
+    EXPECT_EQ(findModelFault(song, EFFECT_SET_MOD), "");
     SongEnd end = findSongEnd(song, SEQUENCER_TICKS);
     EXPECT_LE(end.tick, SEQUENCER_TICKS);
     ++tally.sequenced;

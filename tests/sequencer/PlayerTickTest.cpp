@@ -194,10 +194,10 @@ TEST(SongPlay, TakesAtMostThePlayersChannelsAndOrders) {
     ASSERT_EQ(loaded.result, SND_OK);
     Song& song = *loaded.song;
     song.channelCount = 40;
-    song.songLength = 200;
+    song.songLength = 300;
     Player::play(song);
     EXPECT_EQ(player.channelCount, 32);
-    EXPECT_EQ(int(player.songLength), 128);
+    EXPECT_EQ(int(player.songLength), MAX_SONG_ORDERS);
     song.stop();
 }
 

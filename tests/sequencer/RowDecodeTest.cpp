@@ -88,14 +88,24 @@ TEST(Retrigger, RhythmRunsAcrossRows) {
 }
 
 // E90 leaves the countdown alone, so an E9y on the next row starts its rhythm on that row's
-// first tick, as if the E90 had not been there.
-TEST(Retrigger, E90ThenE9yStartsTheRhythmOnTheRow) {
+// first tick, as if the E90 had not been there; and a countdown left running by an earlier
+// E9y goes on after an E90 row where it stopped.
+TEST(Retrigger, E90LeavesTheCountdownAlone) {
     DsmWriter dsm = twoSamples();
     dsm.cell(0, 0, 0, {1, noteCode(24), 0x0E, 0x90});
     dsm.cell(0, 1, 0, {0, 0, 0x0E, 0x92});
     Playing song(dsm);
     song.tickBeforeFirstRow();
     EXPECT_EQ(song.recordTriggers(0, 12), (Ticks{1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0}));
+
+    DsmWriter running = twoSamples();
+    running.cell(0, 0, 0, {1, noteCode(24), 0x0E, 0x94});
+    running.cell(0, 1, 0, {0, 0, 0x0E, 0x90});
+    running.cell(0, 2, 0, {0, 0, 0x0E, 0x94});
+    Playing resumed(running);
+    resumed.tickBeforeFirstRow();
+    EXPECT_EQ(resumed.recordTriggers(0, 18),
+              (Ticks{1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
 }
 
 // The note's period and volume are set on tick 0, but the trigger waits for tick y; on the

@@ -24,11 +24,9 @@ S3mWriter oneChannel(int volume = 64, uint32_t c4Speed = 8363, int speed = 6) {
     return writer;
 }
 
-// Plays the fixture up to the tick before its first row.
+// The fixture bound to the Player: its first tick reads row 0.
 struct S3mPlaying : Playing {
-    explicit S3mPlaying(const S3mWriter& writer, int speed = 6) : Playing(loadS3m(writer)) {
-        tick(speed - 1);
-    }
+    explicit S3mPlaying(const S3mWriter& writer) : Playing(loadS3m(writer)) {}
 };
 
 Ticks volumes(Playing& song, int ticks) {
@@ -41,8 +39,9 @@ Ticks outPeriods(Playing& song, int ticks) {
     return song.record(ticks, [] { return int(player.channels[0].outPeriod); });
 }
 
-// ST3 periods from the octave-0 table shifted by the octave, scaled by the sample's C-4 speed;
-// the voice gets 14317056 / period Hz.
+// ST3 periods from the octave-0 table scaled by the sample's C-4 speed and then divided by the
+// octave's power of two; the voice gets 14317056 / period Hz. are where shifting
+// the table first would play 41 and 98 cents sharp.
 TEST(S3mPitch, NotePeriodsAndFrequencies) {
     struct Case {
         uint8_t note;
@@ -50,9 +49,11 @@ TEST(S3mPitch, NotePeriodsAndFrequencies) {
         int period;
         uint32_t hertz;
     } cases[] = {
-        {s3mNote(4, 0), 8363, 1712, 8362},  {s3mNote(5, 0), 8363, 848, 16883},
-        {s3mNote(4, 9), 8363, 1008, 14203}, {s3mNote(4, 0), 16726, 856, 16725},
-        {s3mNote(2, 11), 8363, 3616, 3959}, {s3mNote(4, 0), 44100, 324, 44188},
+        {s3mNote(4, 0), 8363, 1712, 8362},   {s3mNote(5, 0), 8363, 856, 16725},
+        {s3mNote(4, 9), 8363, 1016, 14091},  {s3mNote(5, 9), 8363, 508, 28183},
+        {s3mNote(6, 9), 8363, 254, 56366},   {s3mNote(4, 0), 16726, 856, 16725},
+        {s3mNote(2, 11), 8363, 3628, 3946},  {s3mNote(4, 0), 44100, 324, 44188},
+        {s3mNote(7, 11), 8363, 113, 126699},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period);
@@ -77,8 +78,9 @@ TEST(S3mVolumeSlide, ByTick) {
         {"DF2 fine down", 64, 0xF2, 6, 0x1320, {62, 62, 62, 62, 62, 62}},
         {"D2F fine up", 10, 0x2F, 6, 0x1320, {12, 12, 12, 12, 12, 12}},
         {"DFF fine up", 10, 0xFF, 6, 0x1320, {25, 25, 25, 25, 25, 25}},
-        {"D0F every tick", 64, 0x0F, 6, 0x1320, {64, 49, 34, 19, 4, 0}},
-        {"DF0 every tick", 10, 0xF0, 6, 0x1320, {10, 25, 40, 55, 64, 64}},
+        {"D0F every tick, the first too", 64, 0x0F, 4, 0x1320, {49, 34, 19, 4}},
+        {"D0F to the floor", 64, 0x0F, 6, 0x1320, {49, 34, 19, 4, 0, 0}},
+        {"DF0 every tick, the first too", 10, 0xF0, 6, 0x1320, {25, 40, 55, 64, 64, 64}},
         {"D04 in an ST3.00 file", 64, 0x04, 6, 0x1300, {60, 56, 52, 48, 44, 40}},
         {"D24 both nibbles", 30, 0x24, 6, 0x1320, {30, 30, 30, 30, 30, 30}},
     };
@@ -86,7 +88,7 @@ TEST(S3mVolumeSlide, ByTick) {
         SCOPED_TRACE(c.name);
         S3mWriter writer = oneChannel(c.start, 8363, c.speed);
         writer.version(c.version).cell(0, 0, 0, note(C4, 'D', c.info));
-        S3mPlaying song(writer, c.speed);
+        S3mPlaying song(writer);
         EXPECT_EQ(volumes(song, c.speed), c.volumes);
     }
 }
@@ -103,20 +105,36 @@ TEST(S3mMemory, SharedBetweenCommands) {
     EXPECT_EQ(outPeriods(song, 6), (Ticks{1712, 1728, 1744, 1760, 1776, 1792}));
 }
 
-// G keeps a memory of its own.
+// Every command's non-zero parameter goes into that memory, G's and O's included; L takes it
+// like D does, and stores its own for D.
+TEST(S3mMemory, EveryCommandStores) {
+    S3mWriter writer = oneChannel(64);
+    writer.cell(0, 0, 0, note(C4, 'O', 0x03)).cell(0, 1, 0, effect('D', 0));
+    writer.cell(0, 2, 0, effect('G', 0x02)).cell(0, 3, 0, effect('L', 0));
+    writer.cell(0, 4, 0, effect('L', 0x20)).cell(0, 5, 0, effect('D', 0));
+    S3mPlaying song(writer);
+    song.tick(6);
+    EXPECT_EQ(volumes(song, 6), (Ticks{64, 61, 58, 55, 52, 49})); // D03 from O03
+    song.tick(6);
+    EXPECT_EQ(volumes(song, 6), (Ticks{49, 47, 45, 43, 41, 39})); // L02 from G02
+    EXPECT_EQ(volumes(song, 6), (Ticks{39, 41, 43, 45, 47, 49})); // L20
+    EXPECT_EQ(volumes(song, 6), (Ticks{49, 51, 53, 55, 57, 59})); // D20 from L20
+}
+
+// G keeps a memory of its own: G00 slides by G10's speed although D01 came between.
 TEST(S3mMemory, PortamentoHasItsOwn) {
     S3mWriter writer = oneChannel(64);
     writer.cell(0, 0, 0, note(C4, 'D', 0x01)).cell(0, 1, 0, note(s3mNote(5, 0), 'G', 0x10));
-    writer.cell(0, 2, 0, effect('G', 0)).cell(0, 3, 0, effect('D', 0));
+    writer.cell(0, 2, 0, effect('D', 0x01)).cell(0, 3, 0, effect('G', 0));
     S3mPlaying song(writer);
     song.tick(6);
     song.channel(0).trigger = 0;
-    // no new start: the note slides by 16 x 4 per later tick towards 848
+    // no new start: the note slides by 16 x 4 per later tick towards 856
     EXPECT_EQ(song.recordTriggers(0, 1), (Ticks{0}));
     EXPECT_EQ(outPeriods(song, 5), (Ticks{1648, 1584, 1520, 1456, 1392}));
-    EXPECT_EQ(outPeriods(song, 6), (Ticks{1392, 1328, 1264, 1200, 1136, 1072}));
     song.tick(6);
     EXPECT_EQ(song.channel(0).sharedParam, 0x01);
+    EXPECT_EQ(outPeriods(song, 6), (Ticks{1392, 1328, 1264, 1200, 1136, 1072}));
 }
 
 TEST(S3mPitchSlide, ByTick) {
@@ -162,10 +180,32 @@ TEST(S3mVibrato, DepthsByTick) {
     }
 }
 
+// While the vibrato runs, a row's first tick keeps the offset of the tick before and the
+// position stays; a row without vibrato, or a new note, brings the note's own pitch back.
+TEST(S3mVibrato, HeldOnTheRowsFirstTick) {
+    struct Case {
+        const char* name;
+        S3mCell second;
+        Ticks periods;
+    } cases[] = {
+        {"H00", effect('H', 0), {1775, 1770, 1757, 1736, 1712, 1688}},
+        {"K01", effect('K', 0x01), {1775, 1770, 1757, 1736, 1712, 1688}},
+        {"U48, four times finer", effect('U', 0x48), {1775, 1726, 1723, 1718, 1712, 1706}},
+        {"none", effect('D', 0x01), {1712, 1712, 1712, 1712, 1712, 1712}},
+        {"a new note", note(C4, 'H', 0), {1712, 1770, 1757, 1736, 1712, 1688}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        S3mPlaying song(oneChannel().cell(0, 0, 0, note(C4, 'H', 0x48)).cell(0, 1, 0, c.second));
+        EXPECT_EQ(outPeriods(song, 6), (Ticks{1712, 1712, 1736, 1757, 1770, 1775}));
+        EXPECT_EQ(outPeriods(song, 6), c.periods);
+    }
+}
+
 // J37: base note, +3 and +7 semitones, one step per tick; the period itself stays.
 TEST(S3mArpeggio, StepsBySemitones) {
     S3mPlaying song(oneChannel().cell(0, 0, 0, note(C4, 'J', 0x37)));
-    EXPECT_EQ(outPeriods(song, 6), (Ticks{1712, 1440, 1136, 1712, 1440, 1136}));
+    EXPECT_EQ(outPeriods(song, 6), (Ticks{1712, 1440, 1140, 1712, 1440, 1140}));
     EXPECT_EQ(song.channel(0).period, 1712);
 }
 
@@ -184,6 +224,40 @@ TEST(S3mOffset, FramesOfTheSample) {
     EXPECT_EQ(song.channel(1).sampleOffset, 1536);
     song.tick(6);
     EXPECT_EQ(song.channel(0).sampleOffset, 0);
+}
+
+// At or past a looped sample's loop end the offset folds into the loop as if the sample had
+// looped up to it; before the loop end, or without a loop, it stays as it is.
+TEST(S3mOffset, FoldsIntoTheLoop) {
+    struct Case {
+        const char* name;
+        bool looped, sixteenBit;
+        int steps;
+        int32_t offset;
+    } cases[] = {
+        {"before the loop end", true, false, 2, 512},
+        {"at the loop end", true, false, 3, 256},
+        {"past it", true, false, 4, 512},
+        {"a loop length past it", true, false, 5, 256},
+        {"no loop", false, false, 3, 768},
+        {"16-bit at the loop end", true, true, 3, 512},
+        {"16-bit before it", true, true, 2, 1024},
+        {"16-bit past it", true, true, 4, 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Loop 256..768 of 1024 frames: with 16-bit frames, 512..1536 of 2048 bytes.
+        S3mWriter writer(1);
+        writer.sample(1, {.data = std::vector<uint8_t>(c.sixteenBit ? 2048 : 1024, 0x80),
+                          .sixteenBit = c.sixteenBit,
+                          .looped = c.looped,
+                          .loopBegin = 256,
+                          .loopEnd = 768});
+        writer.cell(0, 0, 0, note(C4, 'O', c.steps));
+        S3mPlaying song(writer);
+        song.tick();
+        EXPECT_EQ(song.channel(0).sampleOffset, c.offset);
+    }
 }
 
 // Tremor I21: sound for 2 ticks, silence for 1, across rows.
@@ -207,11 +281,11 @@ TEST(S3mRetrigger, VolumeChanges) {
         {"Q03 at speed 6", 40, 0x03, 6, {40, 40, 40, 40, 40, 40}, {1, 0, 0, 1, 0, 0}},
         {"QF1 doubles", 5, 0xF1, 4, {5, 10, 20, 40}, {1, 1, 1, 1}},
         {"QE1 half again", 10, 0xE1, 3, {10, 15, 22}, {1, 1, 1}},
+        {"Q61 two thirds", 60, 0x61, 4, {60, 40, 26, 17}, {1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        S3mPlaying song(oneChannel(c.volume, 8363, c.speed).cell(0, 0, 0, note(C4, 'Q', c.info)),
-                        c.speed);
+        S3mPlaying song(oneChannel(c.volume, 8363, c.speed).cell(0, 0, 0, note(C4, 'Q', c.info)));
         Ticks vols, trig;
         for (int t = 0; t < c.speed; ++t) {
             song.tick();
@@ -227,6 +301,18 @@ TEST(S3mRetrigger, VolumeChanges) {
 TEST(S3mSubcommands, CutAndDelay) {
     S3mPlaying cut(oneChannel().cell(0, 0, 0, note(C4, 'S', 0xC3)));
     EXPECT_EQ(outVolumes(cut, 6), (Ticks{64, 64, 64, 0, 0, 0}));
+    S3mPlaying noCut(oneChannel().cell(0, 0, 0, note(C4, 'S', 0xC0)));
+    EXPECT_EQ(outVolumes(noCut, 6), (Ticks{64, 64, 64, 64, 64, 64}));
+
+    // SD0: the cell's note, instrument and volume never come; the old note plays on.
+    S3mWriter never = oneChannel(64);
+    never.cell(0, 0, 0, note(C4)).cell(0, 1, 0, note(s3mNote(5, 0), 'S', 0xD0, 20));
+    S3mPlaying ignored(never);
+    ignored.tick(6);
+    ignored.channel(0).trigger = 0;
+    EXPECT_EQ(ignored.recordTriggers(0, 6), (Ticks{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ignored.channel(0).outPeriod, 1712);
+    EXPECT_EQ(ignored.channel(0).outVolume, 64);
 
     // SD2: the note, its instrument and volume wait for tick 2; the old note sounds until then.
     S3mWriter writer = oneChannel(64);
@@ -242,7 +328,7 @@ TEST(S3mSubcommands, CutAndDelay) {
         triggers.push_back(delay.channel(0).trigger);
         delay.channel(0).trigger = 0;
     }
-    EXPECT_EQ(periods, (Ticks{1712, 1712, 848, 848, 848, 848}));
+    EXPECT_EQ(periods, (Ticks{1712, 1712, 856, 856, 856, 856}));
     EXPECT_EQ(vols, (Ticks{64, 64, 20, 20, 20, 20}));
     EXPECT_EQ(triggers, (Ticks{0, 0, 1, 0, 0, 0}));
 }
@@ -267,7 +353,7 @@ TEST(S3mSubcommands, PanWaveformsFinetune) {
     EXPECT_EQ(song.channel(0).c4Speed, 8757u);
     EXPECT_EQ(song.channel(2).pan, 8); // surround is not a pan
     song.tick(6);
-    EXPECT_EQ(song.channel(0).period, int(8363LL * 16 * 107 / 8757));
+    EXPECT_EQ(song.channel(0).period, int(8363LL * 1712 / 8757));
 }
 
 // The volume column sets the volume; an instrument alone takes its sample's volume again
@@ -292,6 +378,35 @@ TEST(S3mRows, NotesInstrumentsAndVolumes) {
     EXPECT_EQ(triggers, (Ticks{1, 0, 0, 1, 0}));
 }
 
+// A cut (^^ or SCx) stops the sample: a volume or an instrument after it brings nothing back,
+// a retrigger has nothing to start, and only a new note sounds again.
+TEST(S3mCut, StopsTheSample) {
+    for (const S3mCell& cut : {S3mCell{S3M_NOTE_CUT, 0, S3M_NO_VOLUME, 0, 0}, effect('S', 0xC1)}) {
+        SCOPED_TRACE(cut.note == S3M_NOTE_CUT ? "^^" : "SC1");
+        S3mWriter writer = oneChannel(50);
+        writer.cell(0, 0, 0, note(C4)).cell(0, 1, 0, cut);
+        writer.cell(0, 2, 0, {S3M_NO_NOTE, 0, 40, 0, 0});
+        writer.cell(0, 3, 0, {S3M_NO_NOTE, 1, S3M_NO_VOLUME, s3mCommand('Q'), 0x02});
+        writer.cell(0, 4, 0, {C4, 0, 30, 0, 0});
+        S3mPlaying song(writer);
+        Ticks heard, triggers;
+        for (int t = 0; t < 30; ++t) {
+            song.tick();
+            heard.push_back(song.channel(0).outVolume);
+            triggers.push_back(song.channel(0).trigger);
+            song.channel(0).trigger = 0;
+        }
+        const int fromTick = cut.note == S3M_NOTE_CUT ? 6 : 7;
+        for (int t = fromTick; t < 24; ++t) {
+            EXPECT_EQ(heard[size_t(t)], 0) << t;
+            EXPECT_EQ(triggers[size_t(t)], 0) << t;
+        }
+        EXPECT_EQ(song.channel(0).volume, 30);
+        EXPECT_EQ(heard[24], 30);
+        EXPECT_EQ(triggers[24], 1);
+    }
+}
+
 // Global volume scales every channel's output, from the header and from V.
 TEST(S3mGlobalVolume, ScalesTheOutput) {
     S3mWriter writer = oneChannel(64);
@@ -309,9 +424,9 @@ TEST(S3mFlow, SpeedAndTempo) {
     S3mWriter writer = oneChannel();
     writer.tempo(100).cell(0, 0, 0, effect('A', 3)).cell(0, 1, 0, effect('T', 0x96));
     writer.cell(0, 2, 0, effect('T', 0x1F)).cell(0, 3, 0, effect('A', 0));
-    Playing song(loadS3m(writer));
+    S3mPlaying song(writer);
     EXPECT_EQ(player.tempo, 100);
-    song.tick(6);
+    song.tick();
     EXPECT_EQ(player.speed, 3);
     song.tick(3);
     EXPECT_EQ(player.tempo, 150);
@@ -320,6 +435,19 @@ TEST(S3mFlow, SpeedAndTempo) {
     song.tick(6);
     EXPECT_EQ(player.tempo, 150);
     EXPECT_EQ(player.speed, 3);
+}
+
+// ST3 plays row 0 on the first tick: a note there sounds at once, and the song's rows follow
+// every `speed` ticks from there.
+TEST(S3mFlow, FirstRowSoundsAtOnce) {
+    S3mWriter writer = oneChannel(64, 8363, 3);
+    writer.cell(0, 0, 0, note(C4)).cell(0, 1, 0, note(s3mNote(5, 0)));
+    S3mPlaying song(writer);
+    EXPECT_EQ(song.recordTriggers(0, 4), (Ticks{1, 0, 0, 1}));
+    Loaded loaded = loadS3m(writer);
+    std::vector<int64_t> ticks;
+    traceRows(*loaded.song, 7, [&](const RowReport& report) { ticks.push_back(report.tick); });
+    EXPECT_EQ(ticks, (std::vector<int64_t>{1, 4, 7}));
 }
 
 using Rows = std::vector<std::pair<int, int>>;
@@ -383,6 +511,7 @@ TEST(S3mFlow, SongEndsAtTheOrderEnd) {
     SongEnd end = findSongEnd(*loaded.song);
     EXPECT_EQ(end.reason, SongEndReason::RowRepeated);
     EXPECT_EQ(end.tick, 129);
+    EXPECT_DOUBLE_EQ(end.seconds, 128 * 0.02); // the first tick is at the start
 }
 
 } // namespace

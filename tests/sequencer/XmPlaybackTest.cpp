@@ -1,6 +1,7 @@
 // XM notes, instruments, envelopes and effects tick by tick, with FastTracker 2's semantics.
 #include "sequencer/xm/XmPlayback.h"
 #include "SequencerHarness.h"
+#include "sequencer/RowTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,9 @@ XmCellData effect(int effect, int param, int volume = 0) {
     return {0, 0, volume, effect, param};
 }
 
-// Plays the fixture up to the tick before its first row.
+// The fixture bound to the Player: its first tick reads row 0.
 struct XmPlaying : Playing {
-    explicit XmPlaying(const XmWriter& writer, int speed = 6) : Playing(loadXm(writer)) {
-        tick(speed - 1);
-    }
+    explicit XmPlaying(const XmWriter& writer) : Playing(loadXm(writer)) {}
 };
 
 Ticks record(Playing& song, int ticks, int (*probe)()) {
@@ -158,19 +157,62 @@ TEST(XmEnvelopes, KeyOffFadeoutAndSustain) {
     XmWriter writer(1);
     writer.tempo(4, 125).instrument(1, instrument);
     writer.cell(0, 0, 0, note(C4)).cell(0, 1, 0, {KEY_OFF, 0, 0, 0, 0});
-    XmPlaying song(writer, 4);
+    XmPlaying song(writer);
     // Envelope 64, 48, then held at 32; after the key off it goes on to 16 while the fade
-    // volume loses 4095 of 65536 each tick.
-    EXPECT_EQ(record(song, 8, outVolume), (Ticks{64, 48, 32, 32, 30, 21, 13, 12}));
+    // volume loses twice 4095 of 65536 each tick.
+    EXPECT_EQ(record(song, 8, outVolume), (Ticks{64, 48, 32, 32, 28, 18, 10, 8}));
 }
 
-TEST(XmEnvelopes, PanningEnvelopeAroundThePan) {
-    XmInstrumentData instrument = plainInstrument(64, 128);
-    instrument.panning = {.points = {{0, 0}, {2, 64}}, .flags = 1};
+// After a key off the fade volume loses twice the instrument's fadeout a tick, from the key
+// off's own tick: 0x400 takes 32 ticks from 65536 to silence.
+TEST(XmEnvelopes, FadeoutAfterKeyOff) {
+    XmInstrumentData instrument = plainInstrument();
+    instrument.volume = {.points = {{0, 64}}, .flags = 1};
+    instrument.fadeout = 0x400;
+    XmWriter writer(1);
+    writer.tempo(4, 125).instrument(1, instrument);
+    writer.cell(0, 0, 0, note(C4)).cell(0, 1, 0, {KEY_OFF, 0, 0, 0, 0});
+    XmPlaying song(writer);
+    song.tick(4);
+    const Ticks fade = song.record(33, [] { return xm::extra(player.channels[0]).fadeVolume; });
+    EXPECT_EQ(fade[0], 65536 - 2048);
+    EXPECT_EQ(fade[30], 2048);
+    EXPECT_EQ(fade[31], 0);
+    EXPECT_EQ(fade[32], 0);
+    EXPECT_EQ(outVolume(), 0);
+}
+
+// The loop end's point is not played: the tick that reaches it goes back to the loop start.
+TEST(XmEnvelopes, LoopGoesBackAtItsEnd) {
+    XmInstrumentData instrument = plainInstrument();
+    instrument.volume = {
+        .points = {{0, 0}, {2, 32}, {4, 64}}, .loopStart = 1, .loopEnd = 2, .flags = 5};
     XmWriter writer(1);
     writer.instrument(1, instrument).cell(0, 0, 0, note(C4));
     XmPlaying song(writer);
-    EXPECT_EQ(record(song, 4, pan), (Ticks{0, 8, 15, 15}));
+    EXPECT_EQ(record(song, 8, outVolume), (Ticks{0, 16, 32, 48, 32, 48, 32, 48}));
+}
+
+// The envelope swings the pan around the channel's by as much as the nearer side allows: from
+// the middle all the way, from a quarter of the way over half as far.
+TEST(XmEnvelopes, PanningEnvelopeAroundThePan) {
+    struct Case {
+        int pan;
+        XmEnvelopeData envelope;
+        Ticks pans;
+    } cases[] = {
+        {128, {.points = {{0, 0}, {2, 64}}, .flags = 1}, {0, 8, 15, 15, 15}},
+        {64, {.points = {{0, 16}, {4, 48}}, .flags = 1}, {2, 3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pan);
+        XmInstrumentData instrument = plainInstrument(64, c.pan);
+        instrument.panning = c.envelope;
+        XmWriter writer(1);
+        writer.instrument(1, instrument).cell(0, 0, 0, note(C4));
+        XmPlaying song(writer);
+        EXPECT_EQ(record(song, 5, pan), c.pans);
+    }
 }
 
 // Per-effect tables at speed 6: what the channel holds after each tick of the row.
@@ -269,6 +311,55 @@ TEST(XmEffects, RetriggersAndDelays) {
     }
 }
 
+// FT2 counts the row's ticks down, i = speed - tick mod speed: the base at i mod 3 = 0 and at
+// i = 16, +x at 1, +y at 2 and above 16.
+TEST(XmEffects, ArpeggioCountsDown) {
+    struct Case {
+        int speed;
+        Ticks semitones;
+    } cases[] = {
+        {3, {0, 7, 3}},
+        {5, {0, 3, 0, 7, 3}},
+        {6, {0, 7, 3, 0, 7, 3}},
+        {18, {0, 7, 0, 0, 7, 3, 0, 7, 3, 0, 7, 3, 0, 7, 3, 0, 7, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        XmPlaying song(oneChannel(true, c.speed).cell(0, 0, 0, note(C4, 0x0, 0x37)));
+        EXPECT_EQ(song.record(c.speed,
+                              [] { return int(xm::extra(player.channels[0]).arpeggioSemitones); }),
+                  c.semitones);
+    }
+    // And what the voice gets: speed 5 plays C, D#, C, G, D#.
+    XmPlaying song(oneChannel(true, 5).cell(0, 0, 0, note(C4, 0x0, 0x37)));
+    EXPECT_EQ(record(song, 5, hertz), (Ticks{8363, 9945, 8363, 12530, 9945}));
+}
+
+// While a vibrato runs, a row's first tick keeps the offset of the tick before and the position
+// stays; a row without vibrato, or a new note, brings the note's own pitch back.
+TEST(XmEffects, VibratoHeldOnTheRowsFirstTick) {
+    struct Case {
+        const char* name;
+        XmCellData second;
+        Ticks periods;
+    } cases[] = {
+        {"400", effect(0x4, 0x00), {4653, 4620, 4584, 4555, 4545, 4555}},
+        {"600", effect(0x6, 0x00), {4653, 4620, 4584, 4555, 4545, 4555}},
+        {"volume column B0", effect(0, 0, 0xB0), {4653, 4620, 4584, 4555, 4545, 4555}},
+        {"none", effect(0xA, 0x00), {4608, 4608, 4608, 4608, 4608, 4608}},
+        {"a new note", note(C4, 0x4, 0x00), {4608, 4608, 4643, 4666, 4670, 4653}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmWriter writer = oneChannel();
+        writer.cell(0, 0, 0, note(C4, 0x4, 0x68)).cell(0, 1, 0, c.second);
+        XmPlaying song(writer);
+        auto out = [] { return int(player.channels[0].outPeriod); };
+        EXPECT_EQ(song.record(6, out), (Ticks{4608, 4608, 4643, 4666, 4670, 4653}));
+        EXPECT_EQ(song.record(6, out), c.periods);
+    }
+}
+
 TEST(XmEffects, GlissandoSoundsInSemitones) {
     XmWriter writer = oneChannel();
     writer.cell(0, 0, 0, note(C4, 0xE, 0x31)).cell(0, 1, 0, note(C4 + 2, 0x3, 0x08));
@@ -291,7 +382,6 @@ TEST(XmEffects, MoreByTick) {
         {"P40 pan slide right", true, note(C4, 0x19, 0x40), pan, {8, 8, 8, 8, 9, 9}},
         {"P0F pan slide left", true, note(C4, 0x19, 0x0F), pan, {8, 7, 6, 5, 4, 3}},
         {"T11 tremor", true, note(C4, 0x1D, 0x11), outVolume, {64, 64, 0, 0, 64, 64}},
-        {"E5F finetune", true, note(C4, 0xE, 0x5F), hertz, {8363, 8363, 8363, 8363, 8363, 8363}},
         {"502 porta and slide, no target",
          true,
          note(C4, 0x5, 0x02),
@@ -320,6 +410,84 @@ TEST(XmEffects, MoreByTick) {
     }
 }
 
+// E5x tunes the note of its own row, 0 to -128 and F to +112; the next note takes the sample's
+// finetune again.
+TEST(XmEffects, SetFinetuneTunesTheRowsNote) {
+    struct Case {
+        int param, period, hertz;
+    } cases[] = {
+        {0x50, 4672, 7894},
+        {0x58, 4608, 8363},
+        {0x5C, 4576, 8608},
+        {0x5F, 4552, 8796},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.param);
+        XmWriter writer = oneChannel();
+        writer.cell(0, 0, 0, note(C4, 0xE, c.param)).cell(0, 1, 0, note(C4));
+        XmPlaying song(writer);
+        song.tick();
+        EXPECT_EQ(period(), c.period);
+        EXPECT_EQ(hertz(), c.hertz);
+        song.tick(6);
+        EXPECT_EQ(period(), 4608);
+    }
+}
+
+// Rxy: every y ticks a new start, with the volume change of x.
+TEST(XmEffects, RetriggerVolumeSteps) {
+    struct Case {
+        int param;
+        Ticks volumes;
+    } cases[] = {
+        {0x11, {30, 29, 28, 27}}, {0x21, {30, 28, 26, 24}}, {0x31, {30, 26, 22, 18}},
+        {0x41, {30, 22, 14, 6}},  {0x51, {30, 14, 0, 0}},   {0x61, {30, 20, 13, 8}},
+        {0x71, {30, 15, 7, 3}},   {0x81, {30, 30, 30, 30}}, {0x91, {30, 31, 32, 33}},
+        {0xA1, {30, 32, 34, 36}}, {0xB1, {30, 34, 38, 42}}, {0xC1, {30, 38, 46, 54}},
+        {0xD1, {30, 46, 62, 64}}, {0xE1, {30, 45, 64, 64}}, {0xF1, {30, 60, 64, 64}},
+        {0x62, {30, 30, 20, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.param);
+        XmWriter writer(1);
+        writer.tempo(4, 125).instrument(1, plainInstrument(30));
+        writer.cell(0, 0, 0, note(C4, 0x1B, c.param));
+        XmPlaying song(writer);
+        EXPECT_EQ(record(song, 4, volume), c.volumes);
+    }
+}
+
+// 9xx starts the note xx x 256 frames in (bytes, or words for 16-bit data); at or past the
+// sample's end nothing plays.
+TEST(XmEffects, SampleOffsetUpToTheEnd) {
+    struct Case {
+        const char* name;
+        bool sixteenBit;
+        int param;
+        int offset, trigger, volume;
+    } cases[] = {
+        {"8-bit inside", false, 0x01, 256, 1, 64},
+        {"8-bit at the end", false, 0x02, 0, 0, 0},
+        {"16-bit inside", true, 0x01, 512, 1, 64},
+        {"16-bit at the end", true, 0x02, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmInstrumentData instrument = plainInstrument();
+        instrument.samples[0].values = std::vector<int>(512, 10);
+        instrument.samples[0].sixteenBit = c.sixteenBit;
+        XmWriter writer(1);
+        writer.instrument(1, instrument).cell(0, 0, 0, note(C4, 0x9, c.param));
+        XmPlaying song(writer);
+        song.tick();
+        EXPECT_EQ(song.channel(0).trigger, c.trigger);
+        if (c.trigger != 0) {
+            EXPECT_EQ(song.channel(0).sampleOffset, c.offset);
+        }
+        EXPECT_EQ(volume(), c.volume);
+    }
+}
+
 // Lxx moves the envelope; Kxx lets the key go at its tick.
 TEST(XmEnvelopes, SetPositionAndKeyOffByTick) {
     XmInstrumentData instrument = plainInstrument();
@@ -330,26 +498,48 @@ TEST(XmEnvelopes, SetPositionAndKeyOffByTick) {
     XmPlaying set(writer);
     EXPECT_EQ(record(set, 3, outVolume), (Ticks{32, 24, 16}));
 
-    XmWriter keyed(1);
-    keyed.instrument(1, instrument).cell(0, 0, 0, note(C4, 0x14, 0x02));
-    XmPlaying key(keyed);
-    key.tick(3);
-    EXPECT_EQ(key.record(1, [] { return int(xm::extra(player.channels[0]).keyOn); }), (Ticks{0}));
-    EXPECT_LT(xm::extra(player.channels[0]).fadeVolume, xm::FADE_FULL);
+    struct Case {
+        int param;
+        Ticks keyOn;
+    } cases[] = {
+        {0x00, {0, 0, 0, 0, 0, 0}},
+        {0x02, {1, 1, 0, 0, 0, 0}},
+        {0x05, {1, 1, 1, 1, 1, 0}},
+        {0x06, {1, 1, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.param);
+        XmWriter keyed(1);
+        keyed.instrument(1, instrument).cell(0, 0, 0, note(C4, 0x14, c.param));
+        XmPlaying key(keyed);
+        EXPECT_EQ(key.record(6, [] { return int(xm::extra(player.channels[0]).keyOn); }), c.keyOn);
+    }
 }
 
-// The instrument's vibrato moves the output around the note, the note's period stays.
-TEST(XmEnvelopes, AutoVibrato) {
-    XmInstrumentData instrument = plainInstrument();
-    instrument.vibratoDepth = 15;
-    instrument.vibratoRate = 32;
-    XmWriter writer(1);
-    writer.instrument(1, instrument).cell(0, 0, 0, note(C4));
-    XmPlaying song(writer);
-    const Ticks out = song.record(4, [] { return int(player.channels[0].outPeriod); });
-    EXPECT_EQ(out[0], 4608);
-    EXPECT_NE(out[1], 4608);
-    EXPECT_EQ(period(), 4608);
+// The instrument's vibrato moves the output around the note by the wave (+-64) x depth / 64
+// linear units, 64 a semitone: depth 8 swings +-8 (12.5 cents), depth 15 +-15 (23 cents).
+// The sweep takes the depth up over its ticks. The note's period stays.
+TEST(XmEnvelopes, AutoVibratoDepthAndSweep) {
+    struct Case {
+        int depth, sweep;
+        Ticks periods;
+    } cases[] = {
+        {8, 0, {4608, 4613, 4616, 4613, 4608, 4603, 4600, 4603}},
+        {15, 0, {4608, 4618, 4623, 4618, 4608, 4598, 4593, 4598}},
+        {15, 4, {4608, 4610, 4615, 4615, 4608, 4598, 4593, 4598}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sweep);
+        XmInstrumentData instrument = plainInstrument();
+        instrument.vibratoDepth = c.depth;
+        instrument.vibratoSweep = c.sweep;
+        instrument.vibratoRate = 32; // an eighth of the cycle a tick
+        XmWriter writer(1);
+        writer.instrument(1, instrument).cell(0, 0, 0, note(C4));
+        XmPlaying song(writer);
+        EXPECT_EQ(song.record(8, [] { return int(player.channels[0].outPeriod); }), c.periods);
+        EXPECT_EQ(period(), 4608);
+    }
 }
 
 // Patterns of their own length, B, D (decimal) and E6x, and the restart position.
@@ -405,7 +595,7 @@ TEST(XmFlow, PatternDelayActsOnceOnTheRowsEffects) {
     XmWriter writer(2);
     writer.tempo(3, 125).instrument(1, plainInstrument());
     writer.cell(0, 0, 0, note(C4, 0xE, 0xB1)).cell(0, 0, 1, effect(0xE, 0xE2));
-    XmPlaying song(writer, 3);
+    XmPlaying song(writer);
     const Ticks rows = song.record(12, [] { return int(player.lastRead.count); });
     EXPECT_EQ(rows, (Ticks{1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2}));
     EXPECT_EQ(volume(), 63);
@@ -418,6 +608,19 @@ TEST(XmFlow, ZeroSpeedIsIgnored) {
     EXPECT_EQ(player.speed, 6);
     EXPECT_EQ(player.tempo, 125);
     EXPECT_EQ(song.readRows(2), (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}}));
+}
+
+// FT2 plays row 0 on the first tick: a note there sounds at once, and the song's rows follow
+// every `speed` ticks from there.
+TEST(XmFlow, FirstRowSoundsAtOnce) {
+    XmWriter writer = oneChannel(true, 3);
+    writer.cell(0, 0, 0, note(C4)).cell(0, 1, 0, note(C4 + 12));
+    XmPlaying song(writer);
+    EXPECT_EQ(song.recordTriggers(0, 4), (Ticks{1, 0, 0, 1}));
+    Loaded loaded = loadXm(writer);
+    std::vector<int64_t> ticks;
+    traceRows(*loaded.song, 7, [&](const RowReport& report) { ticks.push_back(report.tick); });
+    EXPECT_EQ(ticks, (std::vector<int64_t>{1, 4, 7}));
 }
 
 TEST(XmFlow, SpeedAndTempo) {

@@ -108,7 +108,7 @@ TEST(LoadFailure, TitleAndSampleNamesAreKept) {
     mod.sample(2, {.data = {1, 2}, .name = "0123456789012345678901"}); // all 22 bytes
     Loaded loaded = loadMod(mod);
     ASSERT_EQ(loaded.result, SND_OK);
-    EXPECT_STREQ(loaded.song->title, "gf1play fixture");
+    EXPECT_STREQ(loaded.song->title(), "gf1play fixture");
     EXPECT_STREQ(loaded.song->samples[1].name, "0123456789012345678901");
     EXPECT_STREQ(loaded.song->samples[0].name, "");
 
@@ -117,11 +117,11 @@ TEST(LoadFailure, TitleAndSampleNamesAreKept) {
     Loaded dsmLoaded = loadDsm(dsm);
     ASSERT_EQ(dsmLoaded.result, SND_OK);
     EXPECT_STREQ(dsmLoaded.song->samples[0].name, "lead");
-    EXPECT_STREQ(dsmLoaded.song->title, "");
+    EXPECT_STREQ(dsmLoaded.song->title(), "");
 
     // Copies keep them.
     ModSong copy(*static_cast<ModSong*>(loaded.song.get()));
-    EXPECT_STREQ(copy.title, "gf1play fixture");
+    EXPECT_STREQ(copy.title(), "gf1play fixture");
     EXPECT_STREQ(copy.samples[1].name, "0123456789012345678901");
 }
 

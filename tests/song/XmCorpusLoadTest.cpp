@@ -28,7 +28,7 @@ TEST(XmCorpus, EveryFileLoadsWithItsHeaderCounts) {
         EXPECT_EQ(song.instrumentCount, field16(bytes, XmWriter::instrumentCountOffset));
         EXPECT_GE(song.channelCount, 1);
         EXPECT_LE(song.channelCount, song.declaredChannels);
-        EXPECT_GE(song.initialBpm, 32);
+        EXPECT_GE(song.initialTempo, 32);
         (song.linearFrequencies ? linear : amiga) += 1;
 
         int samples = 0;

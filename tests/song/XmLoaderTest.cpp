@@ -52,7 +52,7 @@ TEST(XmHeader, FieldsAreRead) {
     Loaded loaded = loadXm(xm);
     ASSERT_EQ(loaded.result, SND_OK);
     const XmSong& song = asXm(loaded);
-    EXPECT_STREQ(song.moduleName, "A Song Name Of 20 Ch");
+    EXPECT_STREQ(song.title(), "A Song Name Of 20 Ch");
     EXPECT_STREQ(song.trackerName, "FastTracker v2.00");
     EXPECT_EQ(song.version, 0x0104);
     EXPECT_EQ(song.songLength, 200);
@@ -64,10 +64,11 @@ TEST(XmHeader, FieldsAreRead) {
     EXPECT_EQ(song.sampleCount, 0);
     EXPECT_TRUE(song.linearFrequencies);
     EXPECT_EQ(song.initialSpeed, 4);
-    EXPECT_EQ(song.initialBpm, 150);
-    EXPECT_EQ(song.orderTable[150], 2);
-    EXPECT_EQ(song.orderTable[1], 1);
-    EXPECT_EQ(song.orders[127], 1); // the shared model's first 128 entries
+    EXPECT_EQ(song.initialTempo, 150);
+    EXPECT_EQ(song.orders[150], 2);
+    EXPECT_EQ(song.orders[1], 1);
+    EXPECT_EQ(song.orders[199], 1);
+    EXPECT_TRUE(song.samplesMayBeReduced);
     EXPECT_EQ(song.masterVolume, 255);
     EXPECT_EQ(song.patterns, nullptr);
     EXPECT_EQ(song.pans[5], 8);
@@ -92,7 +93,7 @@ TEST(XmHeader, OutOfRangeTimingAndLengthsAreCutIntoRange) {
         EXPECT_EQ(song.songLength, c.wantLength);
         EXPECT_EQ(song.restartPosition, c.wantRestart);
         EXPECT_EQ(song.initialSpeed, c.wantSpeed);
-        EXPECT_EQ(song.initialBpm, c.wantBpm);
+        EXPECT_EQ(song.initialTempo, c.wantBpm);
     }
 }
 
@@ -143,8 +144,8 @@ TEST(XmHeader, HeaderSizeIsHonoured) {
     shortTable.pattern(0, 64).pattern(1, 32).cell(1, 0, 0, {.note = 49});
     Loaded loaded = loadXm(shortTable);
     ASSERT_EQ(loaded.result, SND_OK);
-    EXPECT_EQ(asXm(loaded).orderTable[9], 1);
-    EXPECT_EQ(asXm(loaded).orderTable[10], 0);
+    EXPECT_EQ(asXm(loaded).orders[9], 1);
+    EXPECT_EQ(asXm(loaded).orders[10], 0);
     EXPECT_EQ(asXm(loaded).rowsOf(1), 32);
 
     // extra bytes after the order table are skipped

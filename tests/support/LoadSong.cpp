@@ -1,6 +1,7 @@
 // Fixture and corpus loading for tests.
 #include "support/LoadSong.h"
 
+#include "song/SongFormat.h"
 #include "support/TempFile.h"
 
 #include <algorithm>
@@ -79,10 +80,10 @@ std::vector<std::string> xmCorpusFiles() {
 }
 
 Loaded loadFile(const std::string& path) {
-    if (path.ends_with(".xm")) return loadPath<XmSong>(path);
-    if (path.size() >= 3 && path.substr(path.size() - 3) == "dsm") return loadPath<DsmSong>(path);
-    if (path.size() >= 3 && path.substr(path.size() - 3) == "s3m") return loadPath<S3mSong>(path);
-    return loadPath<ModSong>(path);
+    Loaded loaded;
+    loaded.song = createSong(path);
+    loaded.result = loaded.song ? loaded.song->load() : SND_ERR_UNKNOWN_FORMAT;
+    return loaded;
 }
 
 } // namespace gf1::test

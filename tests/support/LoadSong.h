@@ -48,7 +48,7 @@ inline const XmSong& asXm(const Loaded& loaded) {
 std::string corpusDir();
 std::vector<std::string> corpusFiles();    // full paths, sorted
 std::vector<std::string> s3mCorpusFiles(); // full paths, sorted
-Loaded loadFile(const std::string& path);  // MOD, DSM, S3M or XM by the name's ending
+Loaded loadFile(const std::string& path);  // of the format the file's name and content choose
 std::string xmCorpusDir();
 std::vector<std::string> xmCorpusFiles(); // full paths, sorted
 

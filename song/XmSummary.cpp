@@ -1,22 +1,13 @@
-// The XM summary: the header's counts and flags first, then one line per instrument and one
-// per sample with data.
-#include "player/XmInfo.h"
+// The summary lines of an XM song: the header's counts and flags, then each instrument with its
+// samples.
+#include "song/PrintableText.h"
+#include "song/XmSong.h"
 
 #include <string>
 
 namespace gf1 {
 
 namespace {
-
-// Names as the file holds them, made printable and without the trailing padding.
-std::string printable(const char* name) {
-    std::string text;
-    for (const char* c = name; *c != '\0'; ++c)
-        text += *c >= 0x20 && *c < 0x7F ? *c : '.';
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
 
 const char* loopName(uint8_t kind) {
     switch (kind) {
@@ -38,26 +29,26 @@ std::string envelopeText(const char* what, const XmEnvelope& e) {
 
 } // namespace
 
-void printXmInfo(const XmSong& song, std::FILE* out) {
+void XmSong::writeFacts(std::FILE* out) const {
     int withData = 0;
-    for (int k = 0; k < song.sampleCount; ++k)
-        withData += song.samples[k].length != 0;
-
-    std::fprintf(out, "format: XM\n");
-    std::fprintf(out, "tracker: %s\n", printable(song.trackerName).c_str());
-    std::fprintf(out, "name: %s\n", printable(song.moduleName).c_str());
-    std::fprintf(out, "channels: %d\n", song.channelCount);
-    std::fprintf(out, "declared channels: %d\n", song.declaredChannels);
-    std::fprintf(out, "song length: %d\n", song.songLength);
-    std::fprintf(out, "restart position: %d\n", song.restartPosition);
-    std::fprintf(out, "patterns: %d\n", song.patternCount);
-    std::fprintf(out, "frequencies: %s\n", song.linearFrequencies ? "linear" : "Amiga");
-    std::fprintf(out, "speed: %d\n", song.initialSpeed);
-    std::fprintf(out, "BPM: %d\n", song.initialBpm);
-    std::fprintf(out, "instruments: %d\n", song.instrumentCount);
+    for (int k = 0; k < sampleCount; ++k)
+        withData += samples[k].length != 0;
+    std::fprintf(out, "tracker: %s\n", printableText(trackerName).c_str());
+    std::fprintf(out, "channels: %d\n", channelCount);
+    std::fprintf(out, "declared channels: %d\n", declaredChannels);
+    std::fprintf(out, "song length: %d\n", songLength);
+    std::fprintf(out, "restart position: %d\n", restartPosition);
+    std::fprintf(out, "patterns: %d\n", patternCount);
+    std::fprintf(out, "frequencies: %s\n", linearFrequencies ? "linear" : "Amiga");
+    std::fprintf(out, "speed: %d\n", initialSpeed);
+    std::fprintf(out, "BPM: %d\n", initialTempo);
+    std::fprintf(out, "instruments: %d\n", instrumentCount);
     std::fprintf(out, "samples: %d\n", withData);
-    for (int i = 0; i < song.instrumentCount; ++i) {
-        const XmInstrument& ins = song.instruments[i];
+}
+
+void XmSong::writeParts(std::FILE* out) const {
+    for (int i = 0; i < instrumentCount; ++i) {
+        const XmInstrument& ins = instruments[i];
         if (ins.sampleCount == 0 && ins.name[0] == '\0') continue;
         std::string vibrato;
         if (ins.vibratoDepth != 0 && ins.vibratoRate != 0)
@@ -66,18 +57,18 @@ void printXmInfo(const XmSong& song, std::FILE* out) {
                       std::to_string(ins.vibratoRate) + " sweep " +
                       std::to_string(ins.vibratoSweep);
         std::fprintf(out, "instrument %3d: \"%s\", %d samples%s%s, fadeout %u%s\n", i + 1,
-                     printable(ins.name).c_str(), ins.sampleCount,
+                     printableText(ins.name).c_str(), ins.sampleCount,
                      envelopeText("volume", ins.volumeEnvelope).c_str(),
                      envelopeText("panning", ins.panningEnvelope).c_str(), ins.fadeout,
                      vibrato.c_str());
         for (int s = 0; s < ins.sampleCount; ++s) {
-            const Sample& sample = song.samples[ins.firstSample + s];
-            const XmSampleInfo& info = song.sampleInfo[ins.firstSample + s];
+            const Sample& sample = samples[ins.firstSample + s];
+            const XmSampleInfo& info = sampleInfo[ins.firstSample + s];
             if (sample.length == 0) continue;
             std::fprintf(out,
                          "  sample %2d: \"%s\", length %u, loop start %u, loop length %u, %s, "
                          "%s, volume %u, finetune %d, relative note %d, pan %u\n",
-                         s + 1, printable(info.name).c_str(), sample.length, sample.loopStart,
+                         s + 1, printableText(info.name).c_str(), sample.length, sample.loopStart,
                          sample.loopLength, (sample.flags & SAMPLE_16BIT) ? "16-bit" : "8-bit",
                          loopName(info.loopKind), sample.volume, info.finetune, info.relativeNote,
                          info.pan);
