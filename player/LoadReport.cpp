@@ -82,12 +82,11 @@ SoundError shownCode(const FileFacts& facts, SoundError code) {
     return code;
 }
 
-LoadedSong loadSong(const std::string& file) {
+LoadedSong readSong(const std::string& file) {
     LoadedSong loaded;
     FileFacts facts = factsAbout(file);
     loaded.format = facts.statError == 0 && !facts.directory ? formatOf(file) : formatForName(file);
     if (loaded.format == nullptr) {
-        // Standard output stays silent for a file of no known format; the reason goes to stderr.
         // A file that exists but could not be read for its content says so.
         LoadFailure unread;
         if (facts.statError == 0 && !facts.directory) {
@@ -96,22 +95,30 @@ LoadedSong loadSong(const std::string& file) {
             else
                 unread.systemError = errno;
         }
-        printCause(file, loadCause(facts, nullptr, SND_ERR_UNKNOWN_FORMAT, unread));
+        loaded.cause = loadCause(facts, nullptr, SND_ERR_UNKNOWN_FORMAT, unread);
         return loaded;
     }
     std::unique_ptr<Song> song = createSong(file, *loaded.format);
     if (!song) {
-        // As for a name of no format, standard output stays silent.
-        printCause(file, "not enough memory for the song");
+        // As for a file of no format, no table message.
+        loaded.cause = "not enough memory for the song";
         loaded.format = nullptr;
         return loaded;
     }
     if (SoundError result = song->load(); result != SND_OK) {
-        printError(shownCode(facts, result));
-        printCause(file, loadCause(facts, loaded.format, result, song->loadFailure()));
+        loaded.shownError = shownCode(facts, result);
+        loaded.cause = loadCause(facts, loaded.format, result, song->loadFailure());
         return loaded;
     }
     loaded.song = std::move(song);
+    return loaded;
+}
+
+LoadedSong loadSong(const std::string& file) {
+    LoadedSong loaded = readSong(file);
+    if (loaded.song) return loaded;
+    if (loaded.shownError != SND_OK) printError(loaded.shownError);
+    printCause(file, loaded.cause);
     return loaded;
 }
 

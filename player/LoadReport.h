@@ -30,12 +30,20 @@ std::string loadCause(const FileFacts& facts, const SongFormat* format, SoundErr
 SoundError shownCode(const FileFacts& facts, SoundError code);
 
 struct LoadedSong {
-    std::unique_ptr<Song> song; // none after the failure was printed
+    std::unique_ptr<Song> song; // none when the load failed
     const SongFormat* format = nullptr;
+    // After a failure: the table's code to show, SND_OK where none is shown (a file of no
+    // format, as a name of no format always was), and the cause after "gf1play: FILE: ".
+    SoundError shownError = SND_OK;
+    std::string cause;
 };
 
-// Chooses the format (name, else content), loads, and prints why when it fails. A file of no
-// format prints nothing on standard output, as a name of no format always did.
+// Chooses the format (name, else content) and loads, printing nothing: a failure is described
+// in the result, for whichever front end shows it.
+LoadedSong readSong(const std::string& file);
+
+// readSong, and when it fails the table's message on standard output and the cause on
+// standard error.
 LoadedSong loadSong(const std::string& file);
 
 } // namespace gf1

@@ -37,7 +37,9 @@ CardMemory::~CardMemory() {
 }
 
 void CardMemory::prefault() {
+#if defined(MADV_POPULATE_WRITE)
     (void)::madvise(bytes_, mappedBytes_, MADV_POPULATE_WRITE); // a help: older kernels lack it
+#endif
 }
 
 void CardMemory::releaseZeroPages() {

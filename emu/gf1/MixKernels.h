@@ -9,7 +9,11 @@
 #include <cstdint>
 
 #if defined(__SSE2__)
+#include <emmintrin.h>
 #include <xmmintrin.h>
+#endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace gf1::kernels {
@@ -42,7 +46,20 @@ struct MixTable {
 // The AVX2 table, or null when this build has none (the CPU is asked separately).
 const MixTable* avx2Table();
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__wasm_simd128__)
+// WebAssembly has no rounding mode to set (and its SSE2 emulation converts to nearest), so
+// floorToInt32 floors by itself there.
+class RoundingDown {
+public:
+    RoundingDown() {} // user-provided, so that a guard nobody reads draws no warning
+    RoundingDown(const RoundingDown&) = delete;
+    RoundingDown& operator=(const RoundingDown&) = delete;
+};
+
+inline __m128i floorToInt32(__m128 value) {
+    return __m128i(wasm_i32x4_trunc_sat_f32x4(wasm_f32x4_floor(v128_t(value))));
+}
+#elif defined(__SSE2__)
 // Float-to-integer conversions round towards minus infinity while it lives; the caller's mode
 // comes back afterwards.
 class RoundingDown {
@@ -55,6 +72,11 @@ public:
 private:
     unsigned saved_;
 };
+
+// Floors under a RoundingDown.
+inline __m128i floorToInt32(__m128 value) {
+    return _mm_cvtps_epi32(value);
+}
 #endif
 
 // The run's last frames (fewer than a group) through the same vector code, by way of copies:

@@ -385,12 +385,12 @@ inline void mixRampFour(const RampQuads& q, __m128i volume, __m128 sample, int32
     }
     __m128i* left = reinterpret_cast<__m128i*>(outLeft);
     __m128i* right = reinterpret_cast<__m128i*>(outRight);
-    _mm_storeu_si128(
-        left, _mm_add_epi32(_mm_loadu_si128(left),
-                            _mm_cvtps_epi32(_mm_mul_ps(sample, _mm_castsi128_ps(gainLeft)))));
-    _mm_storeu_si128(
-        right, _mm_add_epi32(_mm_loadu_si128(right),
-                             _mm_cvtps_epi32(_mm_mul_ps(sample, _mm_castsi128_ps(gainRight)))));
+    _mm_storeu_si128(left,
+                     _mm_add_epi32(_mm_loadu_si128(left),
+                                   floorToInt32(_mm_mul_ps(sample, _mm_castsi128_ps(gainLeft)))));
+    _mm_storeu_si128(right,
+                     _mm_add_epi32(_mm_loadu_si128(right),
+                                   floorToInt32(_mm_mul_ps(sample, _mm_castsi128_ps(gainRight)))));
 }
 
 template <bool Short> inline __m128i nextVolumes(RampQuads& q, __m128i& shortVolume) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 
 namespace gf1 {
@@ -23,7 +22,8 @@ inline int32_t attenuation(uint32_t sidePan) {
 // whose bit pattern is linear in v. Every gain and its product with a 16-bit sample is exact
 // in a float, so floor(sample * gain) is the chip's (sample * (256 + m)) >> 9 >> (15 - e).
 inline float volumeGain(uint32_t volume) {
-    return std::bit_cast<float>(0x37800000u + (volume << 15));
+    // __builtin_bit_cast: not every standard library of the builds has std::bit_cast yet.
+    return __builtin_bit_cast(float, 0x37800000u + (volume << 15));
 }
 
 // One side's multiply in integers: (sample * multiplier) >> shift. The chip's two shifts (>> 9,

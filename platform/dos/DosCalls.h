@@ -1,5 +1,6 @@
-// The DOS, BIOS and XMS calls as the start-up code makes them: a register record in, the same
-// record with the registers and flags out.
+// The DOS and BIOS calls of the 32-bit program: a register record in, the same record with the
+// registers and flags out, made in real mode by the loader. Buffers and names of the DOS
+// functions that take them go through the loader's transfer buffer below 1 MB.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@ namespace gf1::dos {
 
 struct Regs {
     uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0, esi = 0, edi = 0;
-    uint16_t ds = 0, es = 0; // filled with the program's segment by call()
+    uint16_t ds = 0, es = 0; // real-mode segments; 0 stands for the transfer buffer's
     uint32_t flags = 0;
 
     bool carry() const { return (flags & 0x0001) != 0; }
@@ -16,14 +17,16 @@ struct Regs {
 };
 static_assert(sizeof(Regs) == 32);
 
-// The program's one segment (CS = DS = ES = SS, the PSP at offset 0).
+// The program's PSP.
 uint16_t programSegment();
 
-enum class Service { dos, keyboard, multiplex, xms };
-// Fills ds and es with the program's segment when they are 0.
+enum class Service { dos, keyboard, multiplex };
+// For int 21h functions 09h, 3Ch, 3Dh, 3Fh, 40h, 41h, 43h and 4Eh, EDX is a pointer of the
+// program's (a read or write of any size goes in pieces of the transfer buffer's size); other
+// functions get the registers as they are.
 void call(Service service, Regs& regs);
 
-// A dword of memory below 1 MB, outside the program's segment.
+// Memory below 1 MB, by real-mode address.
 uint32_t peek32(uint16_t segment, uint16_t offset);
 uint8_t peek8(uint16_t segment, uint16_t offset);
 
@@ -31,18 +34,3 @@ uint8_t peek8(uint16_t segment, uint16_t offset);
 uint32_t biosTicks();
 
 } // namespace gf1::dos
-
-extern "C" {
-void dosInt21(gf1::dos::Regs* regs);
-void dosInt16(gf1::dos::Regs* regs);
-void dosInt2F(gf1::dos::Regs* regs);
-void dosXmsCall(gf1::dos::Regs* regs);
-uint32_t dosPeek32(uint32_t segment, uint32_t offset);
-[[noreturn]] void dosExit(uint32_t status);
-extern uint32_t dosXmsEntry;
-extern volatile uint8_t dosBreakFlag;
-extern void (*dosIrqRoutine)();
-void dosIrqStub();
-void dosBreakStub();
-void dosCriticalStub();
-}

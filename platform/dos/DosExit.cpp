@@ -1,9 +1,8 @@
-// The one exit path, also taken by a failed allocation or an internal error.
+// The one exit path, also taken by a failed allocation, an internal error or a processor fault.
 #include "platform/dos/DosExit.h"
 
-#include "platform/dos/DosCalls.h"
-#include "platform/dos/DosHeap.h"
 #include "platform/dos/DosPlatform.h"
+#include "platform/dos/LoaderRecord.h"
 
 #include <cstdio>
 
@@ -11,7 +10,6 @@ namespace gf1::dos {
 
 namespace {
 
-uint8_t masterMask = 0xFF, slaveMask = 0xFF;
 void (*exitHook)() = nullptr;
 bool finishing = false;
 
@@ -20,12 +18,6 @@ bool finishing = false;
 DosVectors& programVectors() {
     static DosVectors vectors;
     return vectors;
-}
-
-void saveMachineState() {
-    DosPorts ports;
-    masterMask = ports.in8(0x21); // 8259 interrupt mask registers
-    slaveMask = ports.in8(0xA1);
 }
 
 void setExitHook(void (*hook)()) {
@@ -37,16 +29,8 @@ void finish(uint32_t status) {
     if (!finishing) {
         finishing = true;
         if (exitHook != nullptr) exitHook();
-        DosInterruptFlag flag;
-        const uint32_t saved = flag.saveAndDisable();
-        DosPorts ports;
-        ports.out8(0x21, masterMask);
-        ports.out8(0xA1, slaveMask);
-        programVectors().restoreAll();
-        flag.restore(saved);
-        releaseHeap();
     }
-    dosExit(status);
+    pmExit(status);
 }
 
 void fail(const char* message) {
@@ -55,3 +39,22 @@ void fail(const char* message) {
 }
 
 } // namespace gf1::dos
+
+// The registers as the loader's exception entry saved them.
+struct FaultFrame {
+    uint32_t gs, fs, es, ds;
+    uint32_t edi, esi, ebp, espAtEntry, ebx, edx, ecx, eax;
+    uint32_t vector, error, eip, cs, eflags;
+};
+
+// A processor exception: the registers on standard output, the card shut down, errorlevel 3.
+extern "C" [[noreturn]] void pmFault(const FaultFrame* f) {
+    std::printf("gf1play: processor exception %02X (error %04X) at %04X:%08X, flags %08X\n"
+                "EAX=%08X EBX=%08X ECX=%08X EDX=%08X\n"
+                "ESI=%08X EDI=%08X EBP=%08X ESP=%08X\n"
+                "DS=%04X ES=%04X FS=%04X GS=%04X\n",
+                f->vector, f->error, f->cs & 0xFFFF, f->eip, f->eflags, f->eax, f->ebx, f->ecx,
+                f->edx, f->esi, f->edi, f->ebp, f->espAtEntry + 20, f->ds & 0xFFFF, f->es & 0xFFFF,
+                f->fs & 0xFFFF, f->gs & 0xFFFF);
+    gf1::dos::finish(gf1::dos::EXIT_FAULT);
+}

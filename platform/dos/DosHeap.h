@@ -1,5 +1,5 @@
-// The program's heap: conventional memory above the program's 64 KB segment first, then an XMS
-// block once that runs out, both reached through unreal mode's 32-bit offsets.
+// The program's heap: the loader's memory block above the image (XMS, or the DPMI host's), then
+// the conventional memory the loader left.
 #pragma once
 
 #include <cstddef>
@@ -7,22 +7,17 @@
 
 namespace gf1::dos {
 
-// Gives the program's segment back to 64 KB and takes the rest of conventional memory.
+// Takes the arenas the loader handed over.
 void initHeap();
-// Unlocks and frees the XMS block, if one was taken.
-void releaseHeap();
 
 void* allocate(size_t bytes);
 void release(void* block);
 
 struct HeapFigures {
-    uint32_t conventionalBytes = 0; // the arena above the program's segment
-    uint32_t xmsBytes = 0;          // the XMS block, 0 until one was needed
+    uint32_t conventionalBytes = 0; // the arena below 1 MB
+    uint32_t blockBytes = 0;        // the arena above the image in the loader's block
     uint32_t freeBytes = 0;         // free in both arenas now
 };
 HeapFigures heapFigures();
-
-// Takes the XMS block at once instead of when conventional memory runs out (for figures).
-bool attachXms();
 
 } // namespace gf1::dos

@@ -1,71 +1,36 @@
-// Vectors, environment and console through DOS and the BIOS.
+// Vectors through the loader, environment and console through DOS and the BIOS.
 #include "platform/dos/DosPlatform.h"
 
 #include "platform/dos/DosCalls.h"
+#include "platform/dos/LoaderRecord.h"
 
 #include <cstring>
-
-extern "C" char __code_end[];
 
 namespace gf1::dos {
 
 namespace {
 
-uint32_t readVector(uint8_t vector) {
-    Regs r;
-    r.eax = 0x3500u | vector; // get interrupt vector: ES:BX
-    call(Service::dos, r);
-    return uint32_t(r.es) << 16 | (r.ebx & 0xFFFF);
+// The IRQ of a vector as the driver computes it, -1 for any other vector.
+int irqOf(uint8_t vector) {
+    if (vector >= 0x08 && vector <= 0x0F) return vector - 0x08;
+    if (vector >= 0x70 && vector <= 0x77) return vector - 0x70 + 8;
+    return -1;
 }
 
-void writeVector(uint8_t vector, uint32_t farAddress) {
-    Regs r;
-    r.eax = 0x2500u | vector; // set interrupt vector from DS:DX
-    r.ds = uint16_t(farAddress >> 16);
-    r.edx = farAddress & 0xFFFF;
-    if (r.ds == 0) {
-        // A segment of 0 would read as "the program's own" in the call record; such a vector
-        // (nothing installed) is written through the vector table itself.
-        asm volatile(
-            "pushw %%es; movw %w2, %%es; movl %1, %%es:(%0); popw %%es" ::"r"(uint32_t(vector) * 4),
-            "r"(farAddress), "r"(uint16_t(0))
-            : "memory");
-        return;
-    }
-    call(Service::dos, r);
-}
-
-uint32_t ownRoutine(uint32_t offset) {
-    return uint32_t(programSegment()) << 16 | offset;
-}
+InterruptRoutine routines[16];
 
 } // namespace
 
 FarPointer DosVectors::getVector(uint8_t vector) {
-    const uint32_t value = readVector(vector);
-    return {reinterpret_cast<InterruptRoutine>(uintptr_t(value & 0xFFFF)), uint16_t(value >> 16)};
+    const int irq = irqOf(vector);
+    return {irq < 0 ? nullptr : routines[irq], 0};
 }
 
 void DosVectors::setVector(uint8_t vector, FarPointer handler) {
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(handler.routine);
-    uint32_t value;
-    if (handler.selector == 0 && offset != 0 && offset < uintptr_t(__code_end)) {
-        dosIrqRoutine = handler.routine;
-        value = ownRoutine(uint32_t(reinterpret_cast<uintptr_t>(&dosIrqStub)));
-    } else {
-        value = uint32_t(handler.selector) << 16 | (offset & 0xFFFF);
-    }
-    bool known = false;
-    for (int i = 0; i < savedCount_; ++i)
-        known = known || saved_[i].vector == vector;
-    if (!known && savedCount_ < 4) saved_[savedCount_++] = {vector, readVector(vector)};
-    writeVector(vector, value);
-}
-
-void DosVectors::restoreAll() {
-    for (int i = savedCount_ - 1; i >= 0; --i)
-        writeVector(saved_[i].vector, saved_[i].original);
-    savedCount_ = 0;
+    const int irq = irqOf(vector);
+    if (irq < 0 || handler.selector != 0) return;
+    routines[irq] = handler.routine;
+    pmSetIrq(uint32_t(irq), handler.routine);
 }
 
 std::optional<std::string> DosEnvironment::get(const char* name) const {
@@ -112,7 +77,11 @@ int DosConsole::readKey() {
     r.eax = 0x0000; // read keystroke: AL the character, AH the scan code
     call(Service::keyboard, r);
     const int character = int(r.eax & 0xFF);
-    if (character == 0 || character == 0xE0) pendingScan_ = int((r.eax >> 8) & 0xFF);
+    const int scan = int((r.eax >> 8) & 0xFF);
+    // Ctrl-C, and Ctrl-Break's empty key (0000h from the BIOS), read here before DOS sees them:
+    // they end playback as DOS's own Ctrl-Break would.
+    if (character == 0x03 || (character == 0 && scan == 0)) pmRecord->breakFlag = 1;
+    if (character == 0 || character == 0xE0) pendingScan_ = scan;
     return character;
 }
 
@@ -128,14 +97,8 @@ void DosConsole::write(std::string_view text) {
     call(Service::dos, r);
 }
 
-void hookBreak(DosVectors& vectors) {
-    vectors.setVector(0x23, {reinterpret_cast<InterruptRoutine>(&dosBreakStub), programSegment()});
-    vectors.setVector(0x24,
-                      {reinterpret_cast<InterruptRoutine>(&dosCriticalStub), programSegment()});
-}
-
 bool breakRequested() {
-    return dosBreakFlag != 0;
+    return pmRecord->breakFlag != 0;
 }
 
 } // namespace gf1::dos

@@ -1,6 +1,5 @@
-// The platform services on a PC under DOS in real mode: the driver's ports are the processor's
-// in/out, its interrupt flag pushf;cli / popf, its vectors DOS's 35h/25h behind the program's
-// interrupt entry.
+// The platform services on a PC under DOS in 32-bit protected mode: the driver's ports are the
+// processor's in/out, its interrupt flag pushf;cli / popf, its vectors the loader's IRQ routing.
 #pragma once
 
 #include "platform/Console.h"
@@ -49,22 +48,14 @@ public:
     }
 };
 
-// A vector given with selector 0 and one of the program's routines gets the interrupt entry,
-// which calls that routine; any other value (one read before) is put back as it is.
+// The vectors of IRQ 0-15 (08h-0Fh and 70h-77h, as the driver names them): the loader calls the
+// routine given with selector 0 whether the IRQ comes in protected or in real mode, and a vector
+// set back to what getVector read (no routine) gives the line back to what had it before. Other
+// vectors are the loader's own (Ctrl-Break, critical error) and are left alone.
 class DosVectors : public InterruptVectors {
 public:
     FarPointer getVector(uint8_t vector) override;
     void setVector(uint8_t vector, FarPointer handler) override;
-    // Every vector this layer changed, back to what it first read there.
-    void restoreAll();
-
-private:
-    struct Saved {
-        uint8_t vector;
-        uint32_t original; // segment:offset
-    };
-    Saved saved_[4] = {};
-    int savedCount_ = 0;
 };
 
 // The environment block the PSP points at.
@@ -86,11 +77,10 @@ private:
     int pendingScan_ = -1;
 };
 
-// Sets or puts back the vectors of int 23h (Ctrl-Break) and int 24h (critical error).
-// The one set of vectors of the program; the exit path puts them all back.
+// The one set of vectors of the program; the loader's exit gives every line back.
 DosVectors& programVectors();
 
-void hookBreak(DosVectors& vectors);
+// Ctrl-Break or a critical error since the start (the loader holds int 23h and 24h).
 bool breakRequested();
 
 } // namespace gf1::dos

@@ -1,6 +1,7 @@
-// What the compiler and the C++ headers expect from a C and C++ runtime, written for one
-// real-mode program: allocation, the few C library functions the program calls, the helpers GCC
-// calls for 64-bit division and atomics, and the error hooks of the library headers.
+// What the compiler and the C++ headers expect from a C and C++ runtime, written for one DOS
+// program: allocation, the few C library functions the program calls, the helpers GCC calls for
+// 64-bit division, and the error hooks of the library headers. (Atomics are the 486's own locked
+// instructions.)
 #include "platform/dos/DosExit.h"
 #include "platform/dos/DosHeap.h"
 
@@ -98,71 +99,8 @@ int* __errno_location() {
     return &error;
 }
 
-// One processor, so an operation with interrupts off is atomic.
-static uint32_t flagsOff() {
-    uint32_t flags;
-    asm volatile("pushfl; popl %0; cli" : "=r"(flags)::"memory");
-    return flags;
-}
-static void flagsBack(uint32_t flags) {
-    asm volatile("pushl %0; popfl" ::"r"(flags) : "memory", "cc");
-}
-uint32_t __atomic_load_4(const volatile void* at, int) {
-    return *static_cast<const volatile uint32_t*>(at);
-}
-void __atomic_store_4(volatile void* at, uint32_t value, int) {
-    *static_cast<volatile uint32_t*>(at) = value;
-}
-uint32_t __atomic_exchange_4(volatile void* at, uint32_t value, int) {
-    const uint32_t flags = flagsOff();
-    volatile uint32_t* word = static_cast<volatile uint32_t*>(at);
-    const uint32_t old = *word;
-    *word = value;
-    flagsBack(flags);
-    return old;
-}
-bool __atomic_compare_exchange_4(volatile void* at, void* expected, uint32_t desired, bool, int,
-                                 int) {
-    const uint32_t flags = flagsOff();
-    volatile uint32_t* word = static_cast<volatile uint32_t*>(at);
-    uint32_t* want = static_cast<uint32_t*>(expected);
-    const bool same = *word == *want;
-    if (same)
-        *word = desired;
-    else
-        *want = *word;
-    flagsBack(flags);
-    return same;
-}
-uint32_t __atomic_fetch_add_4(volatile void* at, uint32_t value, int) {
-    const uint32_t flags = flagsOff();
-    volatile uint32_t* word = static_cast<volatile uint32_t*>(at);
-    const uint32_t old = *word;
-    *word = old + value;
-    flagsBack(flags);
-    return old;
-}
-uint32_t __atomic_fetch_sub_4(volatile void* at, uint32_t value, int) {
-    return __atomic_fetch_add_4(at, 0u - value, 0);
-}
-uint32_t __atomic_fetch_or_4(volatile void* at, uint32_t value, int) {
-    const uint32_t flags = flagsOff();
-    volatile uint32_t* word = static_cast<volatile uint32_t*>(at);
-    const uint32_t old = *word;
-    *word = old | value;
-    flagsBack(flags);
-    return old;
-}
-uint32_t __atomic_fetch_and_4(volatile void* at, uint32_t value, int) {
-    const uint32_t flags = flagsOff();
-    volatile uint32_t* word = static_cast<volatile uint32_t*>(at);
-    const uint32_t old = *word;
-    *word = old & value;
-    flagsBack(flags);
-    return old;
-}
-
-// 64-bit division by shift and subtract: libgcc's versions are 32-bit protected-mode code.
+// 64-bit division by shift and subtract, the program's own rather than libgcc's: Debian builds its
+// 32-bit libgcc with CET, whose ENDBR32 a 486 cannot run.
 static uint64_t divide(uint64_t n, uint64_t d, uint64_t* remainder) {
     uint64_t q = 0, r = 0;
     if (d == 0) gf1::dos::fail("Internal error: division by zero");

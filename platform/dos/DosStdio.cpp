@@ -1,6 +1,7 @@
-// The C stdio functions the program calls, over DOS handles: files are read through a buffer in
-// the program's segment (DOS addresses buffers as segment:16-bit offset), and standard output is
-// written unbuffered. printf knows the conversions the program uses: d i u x X c s %, with flags
+// The C stdio functions the program calls, over DOS handles (DosCalls takes buffers through the
+// loader's transfer buffer): files are read through a small buffer, large reads straight into
+// place, and standard output is written unbuffered. printf knows the conversions the program uses:
+// d i u x X c s %, with flags
 // - 0 and a width.
 #include "platform/dos/DosCalls.h"
 #include "platform/dos/DosExit.h"
@@ -31,18 +32,14 @@ DosFile standardError{2, false, 0, 0, 0, {}};
 DosFile openFiles[2];
 bool inUse[2];
 
-// One transfer chunk lives in the segment; DOS copies into it, memcpy takes it further up.
-uint8_t transfer[2048];
-
 bool dosWrite(uint16_t handle, const char* text, size_t bytes) {
     while (bytes > 0) {
-        const size_t chunk = bytes < sizeof transfer ? bytes : sizeof transfer;
-        std::memcpy(transfer, text, chunk);
+        const size_t chunk = bytes < 0xFFFF ? bytes : 0xFFFF;
         Regs r;
         r.eax = 0x4000; // write to handle
         r.ebx = handle;
         r.ecx = chunk;
-        r.edx = uint32_t(reinterpret_cast<uintptr_t>(transfer));
+        r.edx = uint32_t(reinterpret_cast<uintptr_t>(text));
         gf1::dos::call(Service::dos, r);
         if (r.carry() || (r.eax & 0xFFFF) != chunk) return false;
         text += chunk;
@@ -51,29 +48,29 @@ bool dosWrite(uint16_t handle, const char* text, size_t bytes) {
     return true;
 }
 
-// Reads straight into `into` through the transfer buffer; the count read, -1 on an error.
+// Reads straight into `into`; the count read, -1 on an error.
 long dosRead(uint16_t handle, uint8_t* into, size_t bytes) {
     size_t done = 0;
     while (done < bytes) {
-        const size_t chunk = bytes - done < sizeof transfer ? bytes - done : sizeof transfer;
+        const size_t chunk = bytes - done < 0xFFF0 ? bytes - done : 0xFFF0;
         Regs r;
         r.eax = 0x3F00; // read from handle
         r.ebx = handle;
         r.ecx = chunk;
-        r.edx = uint32_t(reinterpret_cast<uintptr_t>(transfer));
+        r.edx = uint32_t(reinterpret_cast<uintptr_t>(into + done));
         gf1::dos::call(Service::dos, r);
         if (r.carry()) return -1;
         const size_t got = r.eax & 0xFFFF;
-        std::memcpy(into + done, transfer, got);
         done += got;
         if (got < chunk) break;
     }
     return long(done);
 }
 
-bool dosSeek(uint16_t handle, uint32_t offset, uint32_t* position) {
+// AL 0: from the start, 2: from the end.
+bool dosSeek(uint16_t handle, uint8_t from, uint32_t offset, uint32_t* position) {
     Regs r;
-    r.eax = 0x4200; // move file pointer from the start
+    r.eax = 0x4200u | from; // move file pointer
     r.ebx = handle;
     r.ecx = offset >> 16;
     r.edx = offset & 0xFFFF;
@@ -247,12 +244,10 @@ FILE* fopen(const char* name, const char* mode) {
     while (slot < 2 && inUse[slot])
         ++slot;
     if (slot == 2) return nullptr;
-    const size_t length = std::strlen(name);
-    if (length >= sizeof transfer) return nullptr;
-    std::memcpy(transfer, name, length + 1);
+    if (std::strlen(name) >= 128) return nullptr;
     Regs r;
     r.eax = 0x3D00; // open existing file, read only
-    r.edx = uint32_t(reinterpret_cast<uintptr_t>(transfer));
+    r.edx = uint32_t(reinterpret_cast<uintptr_t>(name));
     gf1::dos::call(Service::dos, r);
     if (r.carry()) return nullptr;
     inUse[slot] = true;
@@ -328,14 +323,23 @@ int fseek(FILE* stream, long offset, int whence) {
     DosFile* file = dosFile(stream);
     long target = offset;
     if (whence == SEEK_CUR) target += ftell(stream);
-    if (whence == SEEK_END || target < 0) return -1;
+    if (whence == SEEK_END) {
+        // The size from DOS (the pointer moved to the end), then the seek from the start.
+        uint32_t size;
+        if (!dosSeek(file->handle, 2, 0, &size)) return -1;
+        file->bufferStart = size;
+        file->bufferBytes = 0;
+        file->bufferAt = 0;
+        target = long(size) + offset;
+    }
+    if (target < 0) return -1;
     const uint32_t at = uint32_t(target);
     if (at >= file->bufferStart && at <= file->bufferStart + file->bufferBytes) {
         file->bufferAt = at - file->bufferStart;
         return 0;
     }
     uint32_t position;
-    if (!dosSeek(file->handle, at, &position)) return -1;
+    if (!dosSeek(file->handle, 0, at, &position)) return -1;
     file->bufferStart = position;
     file->bufferBytes = 0;
     file->bufferAt = 0;

@@ -1,16 +1,18 @@
-// The DOS program: GF1PLAY FILE [--seconds N] plays a module on the UltraSound in the PC.
+// The DOS program: GF1PLAY FILE [--seconds N] plays a module on the UltraSound in the PC, in
+// 32-bit protected mode behind the program's own loader.
 #include "device/gus/GusDevice.h"
 #include "platform/dos/DosCalls.h"
 #include "platform/dos/DosExit.h"
 #include "platform/dos/DosHeap.h"
 #include "platform/dos/DosPlatform.h"
+#include "platform/dos/LoaderRecord.h"
 #include "player/ErrorReport.h"
 #include "player/PlaybackControl.h"
-#include "song/DsmSong.h"
-#include "song/ModSong.h"
+#include "song/SongFormat.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -18,21 +20,6 @@ namespace {
 constexpr int EXIT_FAILURE_REPORTED = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr uint32_t TICKS_PER_DAY = 0x1800B0; // the BIOS counter's wrap at midnight
-
-// The DOS program plays MOD and DSM songs, chosen by the name's last three characters (ASCII
-// case folded); the later formats stay in the hosted program, whose image has room for them.
-gf1::Song* createModOrDsm(const char* file) {
-    const size_t length = std::strlen(file);
-    if (length < 3) return nullptr;
-    char ending[4] = {};
-    for (size_t i = 0; i < 3; ++i) {
-        const char c = file[length - 3 + i];
-        ending[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    }
-    if (std::strcmp(ending, "mod") == 0) return new (std::nothrow) gf1::ModSong(file);
-    if (std::strcmp(ending, "dsm") == 0) return new (std::nothrow) gf1::DsmSong(file);
-    return nullptr;
-}
 
 struct Options {
     char file[128] = {};
@@ -91,11 +78,18 @@ void shutDownCard() {
     delete device;
 }
 
+// The heap's figures as before, then the way into protected mode the loader took.
 void printMemory() {
-    gf1::dos::attachXms();
     const gf1::dos::HeapFigures figures = gf1::dos::heapFigures();
     std::printf("conventional %u KB, XMS %u KB, free %u KB\n", figures.conventionalBytes / 1024,
-                figures.xmsBytes / 1024, figures.freeBytes / 1024);
+                figures.blockBytes / 1024, figures.freeBytes / 1024);
+    switch (pmRecord->kind) {
+    case gf1::dos::LoaderKind::raw: std::printf("protected mode: own switch, XMS memory\n"); break;
+    case gf1::dos::LoaderKind::vcpi: std::printf("protected mode: VCPI, XMS memory\n"); break;
+    case gf1::dos::LoaderKind::dpmi:
+        std::printf("protected mode: DPMI, the host's memory\n");
+        break;
+    }
 }
 
 int run(const Options& options) {
@@ -104,17 +98,21 @@ int run(const Options& options) {
     gf1::dos::DosEnvironment environment;
     gf1::dos::DosVectors& vectors = gf1::dos::programVectors();
     gf1::Platform platform{ports, interrupts, vectors, environment};
-    gf1::dos::hookBreak(vectors);
 
     openDevice = new (std::nothrow) gf1::GusDevice(platform);
     if (openDevice == nullptr) {
         gf1::printError(gf1::SND_ERR_NO_MEMORY);
         return EXIT_FAILURE_REPORTED;
     }
-    gf1::Song* song = createModOrDsm(options.file);
+    // The format by the name's ending, then by the content, as the hosted program chooses it.
+    std::unique_ptr<gf1::Song> song = gf1::createSong(options.file);
     if (song == nullptr) {
-        // Standard output stays silent for a name of no known kind, as on the hosted program.
-        std::fprintf(stderr, "gf1play: %s: the name does not end in mod or dsm\n", options.file);
+        // Standard output stays silent for a file of no known kind, as on the hosted program.
+        std::string missing;
+        for (const gf1::SongFormat& known : gf1::songFormats())
+            missing += (missing.empty() ? "" : ", ") + std::string(known.missing);
+        std::fprintf(stderr, "gf1play: %s: not a module of a known format (%s)\n", options.file,
+                     missing.c_str());
         return EXIT_FAILURE_REPORTED;
     }
     int status = EXIT_FAILURE_REPORTED;
@@ -147,20 +145,19 @@ int run(const Options& options) {
             status = 0;
         }
     }
-    delete song;
     return status;
 }
 
 } // namespace
 
 extern "C" int dosMain() {
-    gf1::dos::saveMachineState();
     gf1::dos::initHeap();
     gf1::dos::setExitHook(&shutDownCard);
     Options options;
     if (!parseCommandLine(options)) {
-        std::printf("gf1play: plays a MOD or DSM module on a Gravis UltraSound\n"
-                    "usage: GF1PLAY FILE [--seconds N]\n"
+        std::printf("gf1play: plays a MOD, DSM, S3M, XM or 15-sample MOD module on a Gravis "
+                    "UltraSound\n"
+                    "usage: GF1PLAY FILE [--seconds N] | GF1PLAY --memory\n"
                     "The card is found through ULTRASND (e.g. SET ULTRASND=240,3,3,5,5).\n");
         gf1::dos::finish(EXIT_USAGE);
     }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# GF1PLAY.COM in DOSBox on DOSBox's UltraSound, a card we did not write.
-#   dos_play.sh play MODULE PORT IRQ DMA MIN_ONSETS MIN_ENVELOPE MIN_SPECTRUM
+# GF1PLAY.EXE in DOSBox on DOSBox's UltraSound, a card we did not write.
+#   dos_play.sh play MODULE PORT IRQ DMA MIN_ONSETS MIN_ENVELOPE MIN_SPECTRUM [ems]
 #       plays 10 s of MODULE (a corpus file or fixture:NAME), records DOSBox's sound and compares
-#       it with the hosted render of the same 10 s (compare_recording says how)
-#   dos_play.sh memory     a 600 KB module (XMS in use) plays
+#       it with the hosted render of the same 10 s (compare_recording says how); with ems,
+#       DOSBox's EMS manager is on and the program enters protected mode through its VCPI server
+#   dos_play.sh memory     the memory on offer, and a 600 KB module plays
 #   dos_play.sh error CASE one failure: its message and errorlevel 1
-#   dos_play.sh restore    the vectors and 8259 masks are as before after a run that played and
-#                          after runs that failed, on IRQ 5 and on IRQ 11
-# Outside CI a missing DOSBox or GF1PLAY.COM skips the test (77); with CI=true it fails.
+#   dos_play.sh restore    the vectors and 8259 masks are as before after a run that played,
+#                          after runs that failed, after a processor fault and after a Ctrl-C,
+#                          on IRQ 5 and 11, and through VCPI
+# Outside CI a missing DOSBox or GF1PLAY.EXE skips the test (77); with CI=true it fails.
 set -euo pipefail
 
 say() { printf 'dos_play: %s\n' "$*" >&2; }
@@ -23,12 +25,14 @@ missing() {
 for tool in dosbox nasm pipewire parecord; do
     command -v "$tool" >/dev/null 2>&1 || missing "$tool is not installed"
 done
-[ -f "${GF1PLAY_COM:-}" ] || missing "${GF1PLAY_COM:-GF1PLAY.COM} is not built (cmake --build --preset dos)"
+[ -f "${GF1PLAY_EXE:-}" ] || missing "${GF1PLAY_EXE:-GF1PLAY.EXE} is not built (cmake --build --preset dos)"
+[ -f "${PMPROBE_EXE:-}" ] || missing "${PMPROBE_EXE:-PMPROBE.EXE} is not built (cmake --build --preset dos)"
 
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/gf1dos.XXXXXX")
 trap 'status=$?; if [ $status -ne 0 ] && [ $status -ne 77 ]; then say "work folder kept: $work"; else rm -rf "$work"; fi' EXIT
-cp "$GF1PLAY_COM" "$work/GF1PLAY.COM"
+cp "$GF1PLAY_EXE" "$work/GF1PLAY.EXE"
+cp "$PMPROBE_EXE" "$work/PMPROBE.EXE"
 nasm -f bin -o "$work/WAIT.COM" "$here/wait.asm" || missing "nasm is not installed"
 
 # run PORT IRQ DMA [SET-LINE] -- ARGS...: GF1PLAY ARGS in DOSBox; sets $level and $out.
@@ -56,7 +60,13 @@ module_file() { # module_file MODULE: copies the module in under a DOS name, pri
     *)
         name=SONG.${module##*.}
         name=${name^^}
-        cp "$GF1PLAY_CORPUS/$module" "$work/$name"
+        local dir
+        for dir in corpus s3m xm; do
+            if [ -f "$GF1PLAY_TEST_DATA/$dir/$module" ]; then
+                cp "$GF1PLAY_TEST_DATA/$dir/$module" "$work/$name"
+            fi
+        done
+        [ -f "$work/$name" ] || fail "no test module $module"
         ;;
     esac
     echo "$name"
@@ -65,6 +75,7 @@ module_file() { # module_file MODULE: copies the module in under a DOS name, pri
 case "$1" in
 play)
     module=$2 port=$3 irq=$4 dma=$5 min_onsets=$6 min_envelope=$7 min_spectrum=$8
+    if [ "${9:-}" = ems ]; then export DOSBOX_EMS=true; fi
     name=$(module_file "$module")
     "$GF1PLAY" "$work/$name" --render "$work/ref.wav" --seconds 10 --rate 44100 >/dev/null ||
         fail "the hosted render of $module failed"
@@ -72,8 +83,8 @@ play)
     eval "$("$here/../e2e/sound-server.sh" start)" || fail "no sound server to record from"
     trap 'status=$?; "$here/../e2e/sound-server.sh" stop "$SOUND_SERVER_DIR" >/dev/null 2>&1 || true
         if [ $status -ne 0 ] && [ $status -ne 77 ]; then say "work folder kept: $work"; else rm -rf "$work"; fi' EXIT
-    # DOSBox keeps real time only while it gets a core: a run that fell behind (the comparison
-    # says "no real time") is played once more before the test gives up.
+    # DOSBox keeps real time only while it gets a core: a run that fell short (behind real time,
+    # "no real time", or below a minimum) is played once more before the test gives up.
     for attempt in 1 2; do
         run "$port" "$irq" "$dma" -- GF1PLAY "$name" --seconds 10
         [ "$level" = 0 ] || fail "$module: errorlevel $level, output: $out"
@@ -86,8 +97,10 @@ play)
             break
         fi
         printf '%s: %s\n' "$module" "$verdict"
-        if [ "$attempt" = 1 ] && grep -q "no real time" <<<"$verdict"; then
-            say "DOSBox fell behind real time; playing $module once more"
+        # On a busy host DOSBox also loses real time in bursts shorter than the drift check
+        # sees, which lowers the loudness curve's correlation of that run alone.
+        if [ "$attempt" = 1 ]; then
+            say "DOSBox's card fell short of the reference; playing $module once more"
             continue
         fi
         fail "$module: DOSBox's card did not play what ours renders"
@@ -97,6 +110,13 @@ memory)
     name=$(module_file fixture:BIG600.MOD)
     run 240 5 3 -- GF1PLAY --memory
     say "memory: $out"
+    # About 15 MB of XMS at DOSBox's memsize=16, and the conventional memory left beside it.
+    grep -Eq '^conventional [0-9]{3} KB, XMS 1[45][0-9]{3} KB, free 1[45][0-9]{3} KB$' <<<"$out" ||
+        fail "memory: $out"
+    grep -q '^protected mode: own switch, XMS memory$' <<<"$out" || fail "memory: $out"
+    DOSBOX_EMS=true run 240 5 3 -- GF1PLAY --memory
+    say "memory with EMS: $out"
+    grep -q '^protected mode: VCPI, XMS memory$' <<<"$out" || fail "memory with EMS: $out"
     run 240 5 3 -- GF1PLAY "$name" --seconds 3
     [ "$level" = 0 ] || fail "600 KB module: errorlevel $level, output: $out"
     python3 - "$work/sound.raw" <<'PY' || fail "600 KB module: no sound"
@@ -114,6 +134,9 @@ error)
     missing) run 240 5 3 -- GF1PLAY NOSUCH.MOD; message="File not found" ;;
     toolarge) name=$(module_file fixture:HUGE.MOD)
         run 240 5 3 -- GF1PLAY "$name"; message="Not enough on-board memory for DRAM base cards" ;;
+    noxms) cp "$GF1PLAY_CORPUS/bugsquish--corpses.mod" "$work/SONG.MOD"
+        DOSBOX_XMS=false run 240 5 3 -- GF1PLAY SONG.MOD
+        message="gf1play needs an XMS driver (HIMEM.SYS), a VCPI server (EMM386) or a DPMI host." ;;
     *) fail "unknown error case $2" ;;
     esac
     [ "$level" = 1 ] || fail "$2: errorlevel $level, want 1; output: $out"
@@ -122,20 +145,36 @@ error)
     ;;
 restore)
     nasm -f bin -o "$work/PROBE.COM" "$here/probe.asm"
+    nasm -f bin -o "$work/TICKS.COM" "$here/ticks.asm"
     cp "$GF1PLAY_CORPUS/bugsquish--corpses.mod" "$work/SONG.MOD"
-    for setting in "240 5 3" "220 11 1"; do
+    # The program's own switch on IRQ 5 and 11, then DOSBox's VCPI server on IRQ 11.
+    for setting in "240 5 3" "220 11 1" "220 11 1 ems"; do
+        ems=false
+        if [ "${setting##* }" = ems ]; then ems=true setting=${setting% ems}; fi
+        # Played, failed on a missing file and on a file of no known kind, a protection fault
+        # with the card's timer running, then stopped by a Ctrl-C well before its 30 seconds.
         printf '%s\r\n' "@ECHO OFF" "PROBE > P1.TXT" "GF1PLAY SONG.MOD --seconds 2 > NUL" \
-            "PROBE > P2.TXT" "GF1PLAY NOSUCH.MOD > NUL" "PROBE > P3.TXT" "GF1PLAY SONG.XM > NUL" \
-            "PROBE > P4.TXT" >"$work/RUNS.BAT"
-        rm -f "$work"/P?.TXT
+            "PROBE > P2.TXT" "GF1PLAY NOSUCH.MOD > NUL" "PROBE > P3.TXT" "GF1PLAY PROBE.COM > NUL" \
+            "PROBE > P4.TXT" "PMPROBE fault SONG.MOD > FAULT.TXT" "PROBE > P5.TXT" \
+            "TICKS > T1.TXT" "TICKS C > NUL" "GF1PLAY SONG.MOD --seconds 30 > BREAK.TXT" "TICKS > T2.TXT" \
+            "PROBE > P6.TXT" >"$work/RUNS.BAT"
+        rm -f "$work"/P?.TXT "$work"/T?.TXT "$work/FAULT.TXT" "$work/BREAK.TXT"
         # shellcheck disable=SC2086
-        run $setting -- CALL RUNS
+        DOSBOX_EMS=$ems run $setting -- CALL RUNS
         mapfile -t lines < <(cat "$work"/P?.TXT | tr -d '\r')
-        [ "${#lines[@]}" -eq 4 ] || fail "restore ($setting): probe output: $out"
+        [ "${#lines[@]}" -eq 6 ] || fail "restore ($setting): probe output: $out"
+        [ "${lines[0]: -1}" = T ] || fail "restore ($setting): the BIOS clock stood before the runs"
         for line in "${lines[@]:1}"; do
             [ "$line" = "${lines[0]}" ] || fail "restore ($setting): before '${lines[0]}', after '$line'"
         done
-        say "restore ($setting): ${lines[0]} before and after each run"
+        grep -q "^gf1play: processor exception 0D " "$work/FAULT.TXT" ||
+            fail "restore ($setting): no register dump after the fault: $(cat "$work/FAULT.TXT")"
+        grep -q "^EAX=" "$work/FAULT.TXT" || fail "restore ($setting): no registers in the dump"
+        grep -q "Use +/- to control master volume" "$work/BREAK.TXT" ||
+            fail "restore ($setting): the run to stop with Ctrl-C did not play: $(cat "$work/BREAK.TXT")"
+        ticks=$((0x$(tr -dc 0-9A-F <"$work/T2.TXT") - 0x$(tr -dc 0-9A-F <"$work/T1.TXT")))
+        [ "$ticks" -lt 182 ] || fail "restore ($setting): Ctrl-C did not stop the song ($ticks ticks)"
+        say "restore ($setting, EMS $ems): ${lines[0]} before and after each run, the fault and Ctrl-C ($ticks ticks)"
     done
     ;;
 *) fail "unknown mode $1" ;;

@@ -24,7 +24,7 @@ output=surface
 machine=svga_s3
 memsize=16
 [cpu]
-core=dynamic
+core=${DOSBOX_CORE:-dynamic}
 cycles=max
 [mixer]
 nosound=false
@@ -48,8 +48,8 @@ pcspeaker=false
 tandy=off
 disney=false
 [dos]
-xms=true
-ems=false
+xms=${DOSBOX_XMS:-true}
+ems=${DOSBOX_EMS:-false}
 umb=false
 [autoexec]
 mount c "$folder"
@@ -79,7 +79,7 @@ if [ -n "${PULSE_SERVER:-}" ] && [ -n "${SOUND_SINK:-}" ]; then
         --rate=44100 --channels=2 --format=s16le "$folder/sound.wav" &
     recorder=$!
     status=0
-    HOME=$folder SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=pulse timeout 120 \
+    HOME=$folder SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=pulse timeout ${DOSBOX_TIMEOUT:-120} \
         dosbox -conf "$conf" -noconsole >"$folder/dosbox.log" 2>&1 </dev/null || status=$?
     kill -INT "$recorder" 2>/dev/null || true
     wait "$recorder" 2>/dev/null || true
@@ -87,4 +87,4 @@ if [ -n "${PULSE_SERVER:-}" ] && [ -n "${SOUND_SINK:-}" ]; then
 fi
 # One mixer block of delay: SDL's default keeps only part of the sound in the file.
 HOME=$folder SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$folder/sound.raw \
-    SDL_DISKAUDIODELAY=23 timeout 120 dosbox -conf "$conf" -noconsole >"$folder/dosbox.log" 2>&1 </dev/null
+    SDL_DISKAUDIODELAY=23 timeout ${DOSBOX_TIMEOUT:-120} dosbox -conf "$conf" -noconsole >"$folder/dosbox.log" 2>&1 </dev/null

@@ -1,6 +1,8 @@
 ; PROBE.COM: prints the interrupt vectors a player may take and the 8259 masks, one line:
-; "0D=SSSS:OOOO 73=... 23=... 24=... 21=MM A1=MM". Run before and after GF1PLAY, the two lines
-; must be the same.  nasm -f bin -o PROBE.COM probe.asm
+; "0D=SSSS:OOOO 73=... 23=... 24=... 50=... 55=... 57=... 21=MM A1=MM T". Run before and after
+; GF1PLAY, the two lines must be the same. T says the BIOS clock ticked within a second, so
+; IRQ 0 still reaches its handler at vector 08h (a master 8259 left at another vector base
+; would send it elsewhere).  nasm -f bin -o PROBE.COM probe.asm
 org 0x100
     mov si, vectors
 .next:
@@ -38,6 +40,27 @@ org 0x100
     call putc
     in al, 0xA1                         ; slave 8259 mask
     call hex8
+    mov dl, ' '
+    call putc
+    push ds
+    xor ax, ax
+    mov ds, ax
+    mov bx, [0x46C]                     ; BIOS data area: timer ticks
+    mov cx, 20
+.tick:
+    sti
+    hlt
+    cmp bx, [0x46C]
+    jne .ticked
+    loop .tick
+    pop ds
+    mov dl, 'F'
+    jmp .end
+.ticked:
+    pop ds
+    mov dl, 'T'
+.end:
+    call putc
     mov dl, 13
     call putc
     mov dl, 10
@@ -70,4 +93,4 @@ putc:
     pop ax
     ret
 
-vectors: db 0x0D, 0x73, 0x23, 0x24, 0
+vectors: db 0x0D, 0x73, 0x23, 0x24, 0x50, 0x55, 0x57, 0

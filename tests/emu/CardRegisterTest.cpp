@@ -312,8 +312,6 @@ TEST(CardMemoryTest, ZeroPagesGoBackAndReadTheSame) {
     for (uint32_t kb : {512u, 1024u}) {
         CardMemory memory(kb * 1024);
         memory.prefault(); // as the player does before the driver opens the card
-        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-        const size_t pages = (CardMemory::ADDRESS_SPACE + page) / page;
         for (uint32_t address = 0; address < kb * 1024; address += 0x400) { // the size probe
             memory.write(address, 0xAA);
             memory.write(address, 0x00);
@@ -325,7 +323,10 @@ TEST(CardMemoryTest, ZeroPagesGoBackAndReadTheSame) {
         std::vector<uint8_t> before(memory.data(), memory.data() + CardMemory::ADDRESS_SPACE + 1);
 
         memory.releaseZeroPages();
+#if !defined(__EMSCRIPTEN__) // WebAssembly's memory has no page residency to ask about
         // Residency first: reading a given-back page maps the host's zero page in again.
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        const size_t pages = (CardMemory::ADDRESS_SPACE + page) / page;
         std::vector<unsigned char> resident((pages));
         ASSERT_EQ(::mincore(const_cast<uint8_t*>(memory.data()), pages * page, resident.data()), 0);
         const size_t held = size_t(std::count_if(resident.begin(), resident.end(),
@@ -338,6 +339,7 @@ TEST(CardMemoryTest, ZeroPagesGoBackAndReadTheSame) {
         for (size_t address = kb * 1024; address < CardMemory::ADDRESS_SPACE; address += page)
             needed.insert(address / page);
         EXPECT_EQ(held, needed.size()) << kb;
+#endif
         EXPECT_TRUE(std::equal(before.begin(), before.end(), memory.data())) << kb;
         memory.write(0x10000, 0x5A); // a given-back page takes a write as before
         EXPECT_EQ(memory.read(0x10000), 0x5A);

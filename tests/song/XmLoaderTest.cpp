@@ -606,7 +606,8 @@ TEST(XmCopy, ACopyHoldsItsOwnRecords) {
 
     XmSong assigned("/nonexistent/gf1play/none.xm");
     assigned = song;
-    assigned = assigned;
+    XmSong& same = assigned; // a self-assignment the compiler can't see as one
+    assigned = same;
     EXPECT_EQ(assigned.cellAt(0, 0, 0).note, 49);
     EXPECT_EQ(assigned.instruments[2].sampleCount, 1);
 }

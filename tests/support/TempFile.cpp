@@ -1,7 +1,6 @@
 // Temporary files for the loader tests.
 #include "support/TempFile.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,11 +11,12 @@
 namespace gf1::test {
 
 TempFile::TempFile(const std::vector<uint8_t>& bytes, const std::string& suffix) {
-    static std::atomic<int> counter{0};
-    auto dir = std::filesystem::temp_directory_path();
-    path_ = (dir / ("gf1play-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-                    suffix))
-                .string();
+    // mkstemps, not the process id: under node every WebAssembly process has the same one.
+    std::string name =
+        (std::filesystem::temp_directory_path() / ("gf1play-test-XXXXXX" + suffix)).string();
+    const int fd = ::mkstemps(name.data(), int(suffix.size()));
+    if (fd >= 0) ::close(fd);
+    path_ = name;
     std::ofstream out(path_, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }

@@ -1,0 +1,199 @@
+// The C API: the bytes become a file of their own name in the current folder (the page's is in
+// memory) for as long as the load reads it, so the loaders and their causes run as they do in the
+// terminal.
+#include "web/WebPlayer.h"
+
+#include "emu/gf1/VoiceKernels.h"
+#include "player/FormatText.h"
+#include "sequencer/Player.h"
+#include "song/PrintableText.h"
+#include "web/VoiceRecord.h"
+#include "web/WebSession.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+struct Gf1Web {
+    std::unique_ptr<gf1::WebSession> session; // none when the bytes could not become a file
+    std::string cause;                        // why not
+    std::string sampleName;                   // the last gf1_sample_name
+};
+
+namespace {
+
+// The one session that plays: the sequencer is one for the whole program.
+Gf1Web* playing = nullptr;
+
+void stopPlaying() {
+    if (playing != nullptr && playing->session) playing->session->stop();
+    playing = nullptr;
+}
+
+// The last part of a path; a name that is no file's gets one.
+std::string ownName(const char* fileName) {
+    std::string name = fileName != nullptr ? fileName : "";
+    if (size_t slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
+    if (name.empty() || name == "." || name == "..") name = "module";
+    return name;
+}
+
+// Writes the bytes under `name`, never over a file that is there; empty, or why it failed.
+std::string writeFile(const std::string& name, const uint8_t* bytes, size_t size) {
+    std::FILE* file = std::fopen(name.c_str(), "wbx");
+    if (file == nullptr) return std::strerror(errno);
+    const bool written = size == 0 || std::fwrite(bytes, 1, size, file) == size;
+    const int error = errno;
+    if (std::fclose(file) != 0 || !written) {
+        std::remove(name.c_str());
+        return std::strerror(written ? errno : error);
+    }
+    return {};
+}
+
+gf1::WebSession* sessionOf(const Gf1Web* web) {
+    return web != nullptr ? web->session.get() : nullptr;
+}
+
+bool isPlaying(const Gf1Web* web) {
+    return web == playing && sessionOf(web) != nullptr && web->session->playing();
+}
+
+} // namespace
+
+extern "C" {
+
+Gf1Web* gf1_open(const char* fileName, const uint8_t* bytes, size_t size) {
+    stopPlaying();
+    auto* web = new (std::nothrow) Gf1Web;
+    if (web == nullptr) return nullptr;
+    const std::string name = ownName(fileName);
+    if (std::string error = writeFile(name, bytes, size); !error.empty()) {
+        web->cause = "could not be held for reading (" + error + ")";
+        return web;
+    }
+    web->session.reset(new (std::nothrow) gf1::WebSession(name));
+    std::remove(name.c_str());
+    if (!web->session) web->cause = "not enough memory for the song";
+    return web;
+}
+
+void gf1_close(Gf1Web* web) {
+    if (web == playing) stopPlaying();
+    delete web;
+}
+
+int gf1_failed(const Gf1Web* web) {
+    return sessionOf(web) == nullptr || web->session->failed();
+}
+
+const char* gf1_error_message(const Gf1Web* web) {
+    return sessionOf(web) != nullptr ? web->session->errorMessage().c_str() : "";
+}
+
+const char* gf1_error_cause(const Gf1Web* web) {
+    if (web == nullptr) return "not enough memory for the song";
+    return web->session ? web->session->errorCause().c_str() : web->cause.c_str();
+}
+
+const char* gf1_title(const Gf1Web* web) {
+    return sessionOf(web) != nullptr ? web->session->title().c_str() : "";
+}
+
+const char* gf1_info(const Gf1Web* web) {
+    return sessionOf(web) != nullptr ? web->session->info().c_str() : "";
+}
+
+int gf1_channels(const Gf1Web* web) {
+    return sessionOf(web) != nullptr ? web->session->channels() : 0;
+}
+
+double gf1_song_seconds(const Gf1Web* web) {
+    return sessionOf(web) != nullptr ? web->session->songSeconds() : 0;
+}
+
+int gf1_level(Gf1Web* web, double seconds) {
+    if (sessionOf(web) == nullptr || web->session->failed()) return -1;
+    stopPlaying();
+    return web->session->level(seconds);
+}
+
+int gf1_start(Gf1Web* web, double seconds, int volume) {
+    if (sessionOf(web) == nullptr || web->session->failed()) return gf1::SND_ERR_READ;
+    if (web != playing) stopPlaying();
+    const gf1::SoundError result = web->session->start(seconds, volume);
+    if (result == gf1::SND_OK) playing = web;
+    return result;
+}
+
+size_t gf1_render(Gf1Web* web, int16_t* interleavedStereo, size_t frames) {
+    return isPlaying(web) ? web->session->render(interleavedStereo, frames) : 0;
+}
+
+size_t gf1_render_planar(Gf1Web* web, float* left, float* right, size_t frames) {
+    return isPlaying(web) ? web->session->renderPlanar(left, right, frames) : 0;
+}
+
+double gf1_frame(const Gf1Web* web) {
+    return sessionOf(web) != nullptr ? double(web->session->frame()) : 0;
+}
+
+double gf1_total_frames(const Gf1Web* web) {
+    return sessionOf(web) != nullptr ? double(web->session->totalFrames()) : 0;
+}
+
+double gf1_rate_hz(const Gf1Web* web) {
+    return sessionOf(web) != nullptr ? web->session->rateHz() : 0;
+}
+
+int gf1_position(const Gf1Web* web) {
+    return isPlaying(web) ? int(gf1::player.position) : 0;
+}
+
+int gf1_song_length(const Gf1Web* web) {
+    return isPlaying(web) ? int(gf1::player.songLength) : 0;
+}
+
+int gf1_row(const Gf1Web* web) {
+    return isPlaying(web) ? int(gf1::player.row) : 0;
+}
+
+int gf1_master_volume(const Gf1Web* web) {
+    return sessionOf(web) != nullptr ? web->session->masterVolume() : 0;
+}
+
+void gf1_set_master_volume(Gf1Web* web, int volume) {
+    if (sessionOf(web) != nullptr) web->session->setMasterVolume(volume);
+}
+
+void gf1_step_position(Gf1Web* web, int step) {
+    if (isPlaying(web)) web->session->stepPosition(step);
+}
+
+int gf1_voices(const Gf1Web* web, int32_t* out) {
+    if (sessionOf(web) == nullptr || web->session->song() == nullptr) return 0;
+    return gf1::voiceRecord(web->session->chip(), *web->session->song(), web->session->frame(),
+                            out);
+}
+
+const char* gf1_sample_name(Gf1Web* web, int sample) {
+    const gf1::Song* song = sessionOf(web) != nullptr ? web->session->song() : nullptr;
+    if (song == nullptr || sample < 1 || sample > song->sampleCount) return "";
+    const gf1::Sample& s = song->samples[sample - 1];
+    web->sampleName = gf1::printableText(s.name, sizeof s.name);
+    return web->sampleName.c_str();
+}
+
+const char* gf1_kernels(void) {
+    return gf1::kernelSetName(gf1::kernelSet());
+}
+
+const char* gf1_format_names(void) {
+    static const std::string names = gf1::formatNames();
+    return names.c_str();
+}
+
+} // extern "C"
