@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace gf1 {
 
@@ -24,7 +28,7 @@ int64_t nowMs() {
 } // namespace
 
 LiveOutput::~LiveOutput() {
-    close();
+    if (!abandoned_) close();
 }
 
 bool LiveOutput::open(double sourceRateHz, Pull pull, int maxBufferMs) {
@@ -76,11 +80,38 @@ void LiveOutput::start() {
     sdl_->pauseAudioDevice(device_, 0);
 }
 
-void LiveOutput::close() {
-    if (device_ != 0) sdl_->closeAudioDevice(device_); // waits for a running callback
+bool LiveOutput::close(std::chrono::milliseconds bound) {
+    if (abandoned_) return false;
+    if (device_ == 0 && !sdlStarted_) return true;
+    // The closing thread gets copies only: it may outlive this object.
+    struct Closing {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool closed = false;
+    };
+    auto closing = std::make_shared<Closing>();
+    const SdlCalls* sdl = sdl_;
+    const uint32_t device = device_;
+    const bool started = sdlStarted_;
+    std::thread closer([closing, sdl, device, started] {
+        if (device != 0) sdl->closeAudioDevice(device); // waits for the audio thread
+        if (started) sdl->quitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);
+        std::lock_guard lock(closing->mutex);
+        closing->closed = true;
+        closing->done.notify_one();
+    });
+    std::unique_lock lock(closing->mutex);
+    if (!closing->done.wait_for(lock, bound, [&] { return closing->closed; })) {
+        lock.unlock();
+        closer.detach();
+        abandoned_ = true;
+        return false;
+    }
+    lock.unlock();
+    closer.join();
     device_ = 0;
-    if (sdlStarted_) sdl_->quitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);
     sdlStarted_ = false;
+    return true;
 }
 
 bool LiveOutput::deviceLost() {

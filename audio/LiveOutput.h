@@ -5,6 +5,7 @@
 #include "audio/Resampler.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,8 +30,12 @@ public:
     // Opens the default output device, paused. False with error() when there is none.
     bool open(double sourceRateHz, Pull pull, int maxBufferMs = 50);
     void start();
-    // Stops the audio thread for good: no pull runs after it returns.
-    void close();
+    // Stops the audio thread for good: no pull runs after it returns true. A sound server that
+    // stopped answering can hold the thread inside the sound library, and closing would wait
+    // for it as long as the server stands still: after `bound` this gives up and returns
+    // false. The thread may then still pull, so the process must end without touching what the
+    // pull uses, and without destroying this output.
+    bool close(std::chrono::milliseconds bound = std::chrono::milliseconds(1000));
     // Reads pending device events; true once the device has gone away, or once the audio
     // thread has stopped asking for frames (SDL's PipeWire driver sends no event when the
     // server dies, it just stops calling back).
@@ -52,6 +57,7 @@ private:
     uint32_t device_ = 0;
     bool sdlStarted_ = false;
     bool lost_ = false;
+    bool abandoned_ = false;             // a close that did not return in time: leave it alone
     std::atomic<int64_t> lastFillMs_{0}; // 0: not started
     int deviceRateHz_ = 0;
     int bufferFrames_ = 0;

@@ -38,6 +38,9 @@ Resampler::Resampler(double inputRateHz, double outputRateHz) : ratio_(outputRat
     if (calls_ == nullptr) return;
     soxr_error_t err = nullptr;
     soxr_io_spec_t io = calls_->ioSpec(SOXR_INT16_I, SOXR_INT16_I);
+    // Rounded rather than dithered: libsoxr seeds its dither noise afresh for each stream, so a
+    // render with --rate would differ in its last bits from run to run.
+    io.flags |= SOXR_NO_DITHER;
     soxr_quality_spec_t quality = calls_->qualitySpec(SOXR_HQ, 0);
     soxr_ = calls_->create(inputRateHz, outputRateHz, 2, &err, &io, &quality, nullptr);
     if (err != nullptr) {

@@ -1,4 +1,5 @@
-// Rate conversion of interleaved 16-bit stereo frames (libsoxr, high quality), as a stream.
+// Rate conversion of interleaved 16-bit stereo frames (libsoxr, high quality), as a stream; the
+// same input gives the same output, run after run.
 #pragma once
 
 #include <cstddef>

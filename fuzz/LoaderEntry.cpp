@@ -2,9 +2,11 @@
 #include "fuzz/LoaderEntry.h"
 
 #include "fuzz/InputFile.h"
+#include "fuzz/ItInvariants.h"
 #include "fuzz/SongInvariants.h"
 #include "fuzz/XmInvariants.h"
 #include "song/DsmSong.h"
+#include "song/ItSong.h"
 #include "song/ModSong.h"
 #include "song/S3mSong.h"
 #include "song/StkSong.h"
@@ -86,6 +88,28 @@ int fuzzXmLoader(const uint8_t* data, size_t size) {
     if (std::string fault = findXmModelFault(song); !fault.empty()) fail(loader, fault);
     XmSong copy(song);
     if (std::string fault = findXmCopyFault(song, copy); !fault.empty())
+        fail(loader, "copy: " + fault);
+    return 0;
+}
+
+int fuzzItLoader(const uint8_t* data, size_t size) {
+    const char* loader = "IT loader";
+    ItSong song(InputFile::shared().hold(data, size));
+    if (song.file == nullptr) fail(loader, "could not open the input file");
+    SoundError result = song.load();
+    if (!isLoaderResult(result)) fail(loader, "result code " + std::to_string(result));
+    if (song.file != nullptr) fail(loader, "file left open");
+    // What a refusal or a short read notes must be one thing or the other.
+    const LoadFailure& failure = song.loadFailure();
+    if (result == SND_ERR_UNKNOWN_FORMAT && failure.refusal == nullptr)
+        fail(loader, "refused without a reason");
+    if (result == SND_ERR_READ && failure.part == LoadPart::None && failure.systemError == 0)
+        fail(loader, "a short read that names no part");
+    if (result != SND_OK) return 0;
+
+    if (std::string fault = findItModelFault(song); !fault.empty()) fail(loader, fault);
+    ItSong copy(song);
+    if (std::string fault = findItCopyFault(song, copy); !fault.empty())
         fail(loader, "copy: " + fault);
     return 0;
 }

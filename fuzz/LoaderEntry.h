@@ -13,5 +13,6 @@ int fuzzDsmLoader(const uint8_t* data, size_t size);
 int fuzzS3mLoader(const uint8_t* data, size_t size);
 int fuzzStkLoader(const uint8_t* data, size_t size);
 int fuzzXmLoader(const uint8_t* data, size_t size);
+int fuzzItLoader(const uint8_t* data, size_t size);
 
 } // namespace gf1

@@ -18,6 +18,7 @@ std::vector<Seed> dsmSeeds();
 std::vector<Seed> s3mSeeds();
 std::vector<Seed> stkSeeds(); // 15-sample MODs
 std::vector<Seed> xmSeeds();  // in XmSeeds.cpp
+std::vector<Seed> itSeeds();  // in ItSeeds.cpp
 // Modules for the device target: more rows in its short play, 16-bit voices from the start.
 std::vector<Seed> deviceSeeds();
 
@@ -31,5 +32,13 @@ inline constexpr uint32_t CORPUS_SEED_SAMPLE_BYTES = 256; // the device target's
 // that a real module's header, patterns and instruments fit the loader target's inputs. Empty
 // when the file's structure can't be followed to its end.
 std::vector<uint8_t> xmWithShortSamples(const std::vector<uint8_t>& xm, uint32_t maxSampleBytes);
+
+// The same for an IT file: every sample cut to at most `maxFrames` frames per channel (loops
+// with it; compressed samples decoded and coded again), every block laid out anew. Empty when
+// the file's structure can't be followed.
+std::vector<uint8_t> itWithShortSamples(const std::vector<uint8_t>& it, uint32_t maxFrames);
+// Frames per sample channel of the IT loader's corpus seeds: short enough that the test data's
+// largest pattern set still fits the target's 64 KB inputs.
+inline constexpr uint32_t IT_SEED_SAMPLE_FRAMES = 64;
 
 } // namespace gf1

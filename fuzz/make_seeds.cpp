@@ -1,6 +1,7 @@
-// Writes the seeds of each fuzz target: make_seeds DIR [CORPUS [XM-CORPUS]] gives
+// Writes the seeds of each fuzz target: make_seeds DIR [CORPUS [XM-CORPUS [IT-CORPUS]]] gives
 // DIR/<target>/<name>, the fixtures for every target and, for the device target, each
-// CORPUS/*.mod with short samples; for the XM loader each XM-CORPUS/*.xm with short samples.
+// CORPUS/*.mod with short samples; for the XM and IT loaders each XM-CORPUS/*.xm and
+// IT-CORPUS/*.it with short samples.
 #include "fuzz/Seeds.h"
 
 #include <cstdio>
@@ -29,17 +30,19 @@ bool writeAll(const std::filesystem::path& dir, const std::vector<gf1::Seed>& se
     return true;
 }
 
-// The XM loader's inputs are cut to 16 KB, so real XMs go in with short samples.
-std::vector<gf1::Seed> shortenedXmCorpus(const std::filesystem::path& corpus) {
+// The XM and IT loaders' inputs are cut to 64 KB, so real files go in with short samples.
+std::vector<gf1::Seed>
+shortenedLoaderCorpus(const std::filesystem::path& corpus, const char* extension,
+                      std::vector<uint8_t> (*shorten)(const std::vector<uint8_t>&, uint32_t),
+                      uint32_t maxSample) {
     std::vector<gf1::Seed> seeds;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(corpus, error)) {
-        if (entry.path().extension() != ".xm") continue;
+        if (entry.path().extension() != extension) continue;
         std::ifstream in(entry.path(), std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
-        std::vector<uint8_t> shortened =
-            gf1::xmWithShortSamples(bytes, gf1::CORPUS_SEED_SAMPLE_BYTES);
+        std::vector<uint8_t> shortened = shorten(bytes, maxSample);
         if (!shortened.empty())
             seeds.push_back({"short-" + entry.path().filename().string(), std::move(shortened)});
     }
@@ -68,8 +71,8 @@ std::vector<gf1::Seed> shortenedCorpus(const std::filesystem::path& corpus) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: make_seeds DIR [CORPUS [XM-CORPUS]]\n");
+    if (argc < 2 || argc > 5) {
+        std::fprintf(stderr, "usage: make_seeds DIR [CORPUS [XM-CORPUS [IT-CORPUS]]]\n");
         return 2;
     }
     std::filesystem::path root = argv[1];
@@ -88,13 +91,20 @@ int main(int argc, char** argv) {
         for (gf1::Seed& seed : shortenedCorpus(argv[2]))
             device.push_back(std::move(seed));
     std::vector<gf1::Seed> xm = gf1::xmSeeds();
-    if (argc == 4)
-        for (gf1::Seed& seed : shortenedXmCorpus(argv[3]))
+    if (argc >= 4)
+        for (gf1::Seed& seed : shortenedLoaderCorpus(argv[3], ".xm", gf1::xmWithShortSamples,
+                                                     gf1::CORPUS_SEED_SAMPLE_BYTES))
             xm.push_back(std::move(seed));
+    std::vector<gf1::Seed> it = gf1::itSeeds();
+    if (argc == 5)
+        for (gf1::Seed& seed : shortenedLoaderCorpus(argv[4], ".it", gf1::itWithShortSamples,
+                                                     gf1::IT_SEED_SAMPLE_FRAMES))
+            it.push_back(std::move(seed));
     bool ok = writeAll(root / "fuzz_mod_loader", gf1::modSeeds()) &&
               writeAll(root / "fuzz_dsm_loader", gf1::dsmSeeds()) &&
               writeAll(root / "fuzz_s3m_loader", gf1::s3mSeeds()) &&
               writeAll(root / "fuzz_stk_loader", gf1::stkSeeds()) &&
-              writeAll(root / "fuzz_device_play", device) && writeAll(root / "fuzz_xm_loader", xm);
+              writeAll(root / "fuzz_device_play", device) &&
+              writeAll(root / "fuzz_xm_loader", xm) && writeAll(root / "fuzz_it_loader", it);
     return ok ? 0 : 1;
 }

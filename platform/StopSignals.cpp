@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <initializer_list>
 
 namespace gf1 {
@@ -21,8 +22,13 @@ void installStopSignals() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal the program was started with ignored stays so: nohup's SIGHUP, or SIGINT
+        // for a job a shell without job control started in the background.
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
         sigaction(signal, &action, nullptr);
+    }
 }
 
 bool stopRequested() {
@@ -31,6 +37,21 @@ bool stopRequested() {
 
 int stopSignal() {
     return requested.load(std::memory_order_relaxed);
+}
+
+void endByStopSignal() {
+    const int signal = stopSignal();
+    if (signal == 0) return;
+    std::fflush(nullptr);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
 }
 
 } // namespace gf1

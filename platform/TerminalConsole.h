@@ -1,7 +1,9 @@
 // The console of a POSIX terminal: raw mode without echo while it lives, keys through a
 // KeyDecoder, output straight to the terminal. With standard input not a terminal (a pipe, a
 // file) keys are read from it as they come, without touching any terminal mode. Ctrl-Z gives the
-// terminal back as it was before the program stops; going on (fg) takes raw mode again.
+// terminal back as it was before the program stops; going on (fg) takes raw mode again. Started
+// in the background (or sent there with bg), it leaves the terminal alone, reading and writing
+// nothing there, until it is in front.
 #pragma once
 
 #include "platform/Console.h"
@@ -21,6 +23,9 @@ public:
     bool keyWaiting() override;
     int readKey() override;
     void write(std::string_view text) override;
+    int columns() override;
+    bool inFront() override;
+    unsigned redraws() override;
 
     // Puts the terminal back as it was; the destructor does it too.
     void restore();
@@ -32,13 +37,19 @@ public:
 
 private:
     void pump();
+    // Takes raw mode once the program is in front, if it has not yet.
+    void takeRawInFront();
 
     KeyDecoder decoder_;
     struct termios saved_ {};
-    bool raw_ = false;
+    bool keysFromTerminal_ = false; // standard input is a terminal whose modes were read
     bool inputEnded_ = false;
     int outFd_ = 1;
     bool ownsOut_ = false;
+    bool wasInFront_ = true;
+    unsigned fronts_ = 0; // arrivals in front after a time in the background
+    int columns_ = 0;
+    unsigned columnsAt_ = ~0u; // the window change columns_ was read at
 };
 
 } // namespace gf1

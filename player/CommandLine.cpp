@@ -2,16 +2,19 @@
 // in the chosen mode refused by name.
 #include "player/CommandLine.h"
 
+#include "player/ErrorReport.h"
 #include "player/FormatText.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <unistd.h>
 
 namespace gf1 {
 
@@ -19,26 +22,27 @@ namespace {
 
 std::string description() {
     return "gf1play: plays " + formatNames() +
-           " modules through a Gravis UltraSound driver,\nhere on a software GF1 card";
+           " modules\nthrough a Gravis UltraSound driver, here on a software GF1 card";
 }
 
 constexpr const char* HELP_FOOTER = R"(Keys while playing:
   Esc, q          quit
   + / -           master volume up / down
   Left / Right    song position back / forward
+  [ / ]           10 s of song time back / forward
   Space           pause and resume
   n / p           next / previous file
   h, ?            show the keys
 
 Environment:
   ULTRASND        the card's settings as on DOS, port,DMA,DMA2,IRQ,IRQ2
-                  ("220,1,1,11,7"); when unset, it is set for the software card
+                  ("220,1,1,11,11"); when unset, the software card's own line
 
 Exit status:
   0               success
   1               a file could not be played or written (its message is printed)
   2               a usage error
-  130, 143        stopped by SIGINT or SIGTERM
+  130, 143        stopped by SIGINT or SIGTERM (the program ends by the signal)
 )";
 
 // Each option's value as typed, checked after parsing so that errors read as sentences.
@@ -143,7 +147,7 @@ constexpr Reach reaches[] = {
     {"--rate", RENDER},
     {"--seconds", RENDER | LIVE},
     {"--volume", RENDER | LIVE},
-    {"--loop", LIVE},
+    {"--loop", RENDER | LIVE},
     {"--voices", RENDER | LIVE},
     {"--extra-voices", RENDER | LIVE},
     {"--card-memory", RENDER | LIVE},
@@ -207,7 +211,7 @@ public:
 };
 
 std::string usageError(const std::string& message) {
-    return "gf1play: " + message + "\nRun 'gf1play --help' for the options.\n";
+    return usageErrorText(message);
 }
 
 void describe(CLI::App& app, Options& options, RawValues& raw) {
@@ -233,8 +237,8 @@ void describe(CLI::App& app, Options& options, RawValues& raw) {
         ->option_text("OUT.wav|OUT.flac|DIR|-");
     app.add_flag("--flac", options.flac, "with --render DIR: write FLAC files instead of WAV");
     app.add_option("--seconds", raw.seconds,
-                   "play or render N seconds of song (default: to the song's end; a render at "
-                   "most 30 minutes)")
+                   "play or render at most N seconds (a song ends at its end before that unless "
+                   "--loop; default: to the song's end, a render at most 30 minutes)")
         ->option_text("N");
     app.add_option("--rate", raw.rate,
                    "with --render: convert to HZ (8000..192000; default: the card's own rate)")
@@ -243,7 +247,8 @@ void describe(CLI::App& app, Options& options, RawValues& raw) {
                    "start at master volume N (0..255) instead of the loudest that does not clip")
         ->option_text("N");
     app.add_flag("--loop", options.loop,
-                 "live: play on past the song's end (not past --seconds), until Esc or q");
+                 "play on past the song's end, to --seconds: live until Esc or q, a render for at "
+                 "most 30 minutes");
     app.add_option("--voices", raw.voices,
                    "the card's active voices, 14..32, as a GUS owner sets them; the card's rate "
                    "follows (44.1 kHz at 14, about 19.3 kHz at 32). Default: the song's channels "
@@ -271,6 +276,24 @@ void describe(CLI::App& app, Options& options, RawValues& raw) {
         ->option_text("FILE");
 }
 
+// The first option that takes a value and is given twice: the parser would only say that it
+// received two. Flags may repeat; they mean the same once or twice.
+std::optional<std::string> repeatedOption(CLI::App& app, int argc, const char* const* argv) {
+    std::vector<std::string> seen;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") break; // only files from here
+        if (arg.rfind("--", 0) != 0) continue;
+        const std::string name = arg.substr(0, arg.find('='));
+        const CLI::Option* option = app.get_option_no_throw(name);
+        if (option == nullptr || option->get_items_expected_max() == 0) continue; // a flag
+        if (std::find(seen.begin(), seen.end(), name) != seen.end())
+            return name + " is given twice; give it once";
+        seen.push_back(name);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string helpText() {
@@ -293,6 +316,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     CLI::App app{description(), "gf1play"};
     RawValues raw;
     describe(app, result.options, raw);
+    if (std::optional<std::string> repeated = repeatedOption(app, argc, argv)) {
+        result.action = CommandLine::Action::Usage;
+        result.text = usageError(*repeated);
+        return result;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -325,10 +353,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     // Each render would overwrite the one before.
     const std::string& out = result.options.render.outPath;
-    if (result.options.files.size() > 1 && !out.empty() && out != "-" &&
-        !std::filesystem::is_directory(out)) {
+    if (result.options.files.size() > 1 && !out.empty() && !std::filesystem::is_directory(out)) {
         result.text =
             usageError("--render " + out + " takes one module; name a folder to render several");
+        return result;
+    }
+    // A WAV's bytes would land on the screen (and its escape bytes reach the terminal).
+    if (out == RENDER_TO_STDOUT && ::isatty(1) == 1) {
+        result.text = usageError("--render - writes a WAV to standard output, which is a "
+                                 "terminal; send it to a file or a pipe (--render - | ...)");
         return result;
     }
     result.action = CommandLine::Action::Run;

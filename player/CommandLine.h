@@ -2,6 +2,7 @@
 #pragma once
 
 #include "emu/CardConfig.h"
+#include "player/ExitStatus.h"
 #include "player/RenderSong.h"
 
 #include <cstdint>
@@ -37,8 +38,6 @@ struct CommandLine {
     std::string text;
     int status = 0; // the exit status for Help and Version
 };
-
-inline constexpr int EXIT_USAGE = 2;
 
 CommandLine parseCommandLine(int argc, const char* const* argv);
 

@@ -5,11 +5,14 @@
 
 #include "audio/LiveOutput.h"
 #include "platform/StopSignals.h"
-#include "platform/TerminalConsole.h"
 #include "player/ClockText.h"
+#include "player/ExitStatus.h"
 #include "player/LevelPass.h"
 #include "player/PrepareFailure.h"
-#include "sequencer/RowTrace.h"
+#include "player/ShownName.h"
+#include "player/SongClock.h"
+#include "player/StatusLines.h"
+#include "sequencer/Player.h"
 #include "song/PrintableText.h"
 
 #include <algorithm>
@@ -27,95 +30,94 @@ namespace gf1 {
 namespace {
 
 constexpr uint64_t NO_END = UINT64_MAX;
-constexpr auto DETAIL_EVERY = std::chrono::milliseconds(250);
 
-// "name: title  01:02 / 03:04" on the line below the status line, which it leaves alone: the
-// cursor goes back to the start of the status line each time.
-class DetailLine {
-public:
-    DetailLine(Console& console, bool shown, const std::string& fileName, const Song& song,
-               double totalSeconds)
-        : console_(console), shown_(shown), total_(totalSeconds) {
-        head_ = std::filesystem::path(fileName).filename().string();
-        if (std::string title = printableText(song.title()); !title.empty()) head_ += ": " + title;
-    }
-    void show(double elapsed, bool paused) {
-        if (!shown_) return;
-        auto now = std::chrono::steady_clock::now();
-        if (now - last_ < DETAIL_EVERY) return;
-        last_ = now;
-        std::string text = "\n\r" + head_ + "  " + clockText(elapsed) + " / ";
-        text += total_ > 0 ? clockText(total_) : "--:--";
-        if (paused) text += "  (paused)";
-        text += "\033[K\033[A\r";
-        console_.write(text);
-        everShown_ = true;
-    }
-    // Where the cursor goes at the end: below this line once it has been shown.
-    const char* closing() const { return everShown_ ? "\n\n" : "\n"; }
-
-private:
-    Console& console_;
-    bool shown_;
-    bool everShown_ = false;
-    double total_;
-    std::string head_;
-    std::chrono::steady_clock::time_point last_{};
-};
+// "3/30  name: title", the head of the line below the status.
+std::string songHead(const std::string& fileName, const Song& song, const std::string& listPlace) {
+    std::string head = listPlace.empty() ? "" : listPlace + "  ";
+    head += shownName(std::filesystem::path(fileName).filename().string());
+    if (std::string title = printableText(song.title()); !title.empty()) head += ": " + title;
+    return head;
+}
 
 } // namespace
 
 LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std::string& fileName,
-                    const LiveOptions& options) {
+                    const LiveOptions& options, TerminalConsole& console) {
     installStopSignals();
-    double seconds = options.seconds;
-    if (seconds <= 0) seconds = findSongEnd(song).seconds;
-    const double lookAhead = std::min(seconds, options.levelSeconds);
+    const SongClock clock(song);
+    // Without --loop the song's end ends the play; --seconds is a limit beside it.
+    const bool toEnd = !options.loop;
+    const double songSeconds = clock.seconds();
+    const double passSeconds =
+        std::min(options.seconds > 0 ? std::min(options.seconds, songSeconds) : songSeconds,
+                 options.levelSeconds);
+    int level = song.getMasterVolume();
     if (options.volume >= 0) {
-        song.setMasterVolume(options.volume);
-    } else if (auto level = findLevel(song, machine.config(), options.extraVoices, lookAhead)) {
-        song.setMasterVolume(level->masterVolume);
+        level = options.volume;
+    } else if (auto found =
+                   findLevel(song, {machine.config(), options.extraVoices, passSeconds, {}})) {
+        level = found->masterVolume;
     }
+    const int startVolume = std::clamp(level + options.volumeOffset, 0, 255);
+    song.setMasterVolume(startVolume);
 
-    // --loop plays on past the song's end, but not past a --seconds given with it.
-    const bool playsToEnd = !options.loop || options.seconds > 0;
     LiveOutput output;
     bool outputFailed = false;
     bool lost = false;
-    TerminalConsole console;
     std::atomic<bool> paused{false};
-    std::atomic<uint64_t> endFrame{NO_END}; // the machine frame the song ends on
+    std::atomic<bool> muted{startVolume == 0}; // master volume 0 is silence
+    std::atomic<uint64_t> endFrame{NO_END};    // the machine frame play ends on
     uint64_t startFrame = 0;
     double rateHz = 0;
+    int volume = startVolume;
+    // Song time: `base` seconds at machine frame `baseFrame`, counting on with the card.
+    double base = 0;
+    uint64_t baseFrame = 0;
+    uint64_t limitFrame = NO_END;
     unsigned resumesSeen = TerminalConsole::resumes();
-    DetailLine detail(console, ::isatty(1) == 1 && console.writesToTerminal(), fileName, song,
-                      playsToEnd ? seconds : 0.0);
+    const bool detailShown = ::isatty(1) == 1 && console.writesToTerminal();
+    const std::string head = songHead(fileName, song, options.listPlace);
+
+    auto elapsed = [&] { return base + double(machine.frame() - baseFrame) / rateHz; };
+    // The end of play follows the song time wherever a key moved it.
+    auto rebase = [&](double seconds) {
+        base = seconds;
+        baseFrame = machine.frame();
+        uint64_t end = limitFrame;
+        if (toEnd)
+            end = std::min(end, baseFrame + uint64_t(std::llround(
+                                                std::max(songSeconds - seconds, 0.0) * rateHz)));
+        endFrame.store(end);
+    };
 
     LiveResult result;
     PlaybackHooks hooks;
     hooks.prepareFailed = explainPrepareFailure;
+    hooks.hintShown = options.hintShown;
     hooks.prepared = [&] {
         machine.releaseZeroCardPages();
         // The card's rate is known once prepareSong has set the voice count.
         rateHz = machine.frameRateHz();
         startFrame = machine.frame();
-        if (playsToEnd) endFrame = startFrame + uint64_t(std::llround(seconds * rateHz));
+        if (options.seconds > 0)
+            limitFrame = startFrame + uint64_t(std::llround(options.seconds * rateHz));
+        rebase(0);
         // A 25 ms device buffer: the sound follows a key within a few ticks.
-        auto pull = [&machine, &paused, &endFrame](int16_t* out, size_t frames) {
+        auto pull = [&machine, &paused, &muted, &endFrame](int16_t* out, size_t frames) {
             size_t played = 0;
             if (!paused.load(std::memory_order_relaxed)) {
                 const uint64_t at = machine.frame(), end = endFrame.load(std::memory_order_relaxed);
                 played = at >= end ? 0 : size_t(std::min<uint64_t>(frames, end - at));
                 if (played > 0) machine.render(out, played);
+                if (muted.load(std::memory_order_relaxed)) played = 0;
             }
             std::memset(out + 2 * played, 0, (frames - played) * 4);
         };
         if (!output.open(rateHz, pull, 25)) {
-            console.restore();
             std::fprintf(stderr,
                          "gf1play: no sound output to play on (%s).\n"
                          "Render to a file instead: gf1play %s --render out.wav\n",
-                         output.error().c_str(), fileName.c_str());
+                         output.error().c_str(), shownName(fileName).c_str());
             outputFailed = true;
             return false;
         }
@@ -132,8 +134,41 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
         } else if (gone) {
             lost = true;
         }
-        detail.show(double(machine.frame() - startFrame) / rateHz, paused.load());
         return !lost && !stopRequested();
+    };
+    std::function<DetailText()> detail;
+    if (detailShown) {
+        detail = [&] {
+            std::string tail = "  " + clockText(elapsed()) + " / ";
+            tail += toEnd ? clockText(songSeconds) : "--:--";
+            if (paused.load()) tail += "  (paused)";
+            return DetailText{head, tail};
+        };
+    }
+    StatusLines display(console, detail);
+    hooks.display = &display;
+    hooks.jumped = [&](int32_t position) {
+        if (auto at = clock.positionStart(position, player.songLength)) rebase(*at);
+    };
+    hooks.seek = [&](int seconds) {
+        if (songSeconds <= 0) return; // a song of no rows has no time to move in
+        double target = std::max(elapsed() + seconds, 0.0);
+        if (target >= songSeconds) {
+            if (toEnd) {
+                rebase(songSeconds); // past the end: the song is over
+                return;
+            }
+            target = std::fmod(target, songSeconds);
+        }
+        if (auto row = clock.rowAt(target)) {
+            player.row = row->row;
+            player.position = row->position;
+            rebase(row->seconds);
+        }
+    };
+    hooks.volumeChanged = [&](int now) {
+        volume = now;
+        muted.store(now == 0);
     };
     hooks.songEnded = [&] { return machine.frame() >= endFrame.load(); };
     hooks.pause = [&](bool on) { paused.store(on); };
@@ -147,13 +182,24 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
             output.deviceRateHz() > 0 ? 1000 * 2 * output.bufferFrames() / output.deviceRateHz()
                                       : 0));
     }
-    output.close();
-    console.restore();
+    if (!output.close()) {
+        // A sound server that stands still holds the audio thread, which may still use the
+        // machine: the process leaves now, by the stop signal if one asked, without waiting
+        // for the server and without taking anything down under that thread.
+        console.write(detailShown ? "\n\n" : "\n");
+        console.restore();
+        std::fprintf(stderr, "gf1play: the sound output stopped answering; playback stopped.\n");
+        endByStopSignal();
+        std::fflush(nullptr);
+        ::_exit(EXIT_FAILED);
+    }
+    result.volumeOffset = options.volumeOffset + volume - startVolume;
     if (played != SND_OK || outputFailed) {
         result.status = 1;
         return result;
     }
-    console.write(detail.closing());
+    // The cursor goes below the status lines, where the next file's or the shell's lines go.
+    console.write(detailShown ? "\n\n" : "\n");
     if (lost) {
         std::fprintf(stderr, "gf1play: the sound output went away; playback stopped.\n");
         result.status = 1;

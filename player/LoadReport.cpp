@@ -29,6 +29,7 @@ std::string partName(const LoadFailure& failure) {
     switch (failure.part) {
     case LoadPart::Header: return "the header";
     case LoadPart::SampleHeaders: return "the header of sample " + index;
+    case LoadPart::Instruments: return "instrument " + index;
     case LoadPart::Orders: return "the order list";
     case LoadPart::Patterns: return "pattern " + index;
     case LoadPart::SampleData: return "the data of sample " + index;
@@ -63,8 +64,11 @@ std::string loadCause(const FileFacts& facts, const SongFormat* format, SoundErr
             missing += (missing.empty() ? "" : ", ") + std::string(known.missing);
         return "not a module of a known format (" + missing + ")";
     }
-    if (failure.refusal != nullptr)
-        return "not a " + std::string(familyName(*format)) + " file: " + failure.refusal;
+    if (failure.refusal != nullptr) {
+        const std::string name(familyName(*format));
+        const bool vowel = std::string_view("AEIOU").find(name[0]) != std::string_view::npos;
+        return std::string(vowel ? "not an " : "not a ") + name + " file: " + failure.refusal;
+    }
     if (failure.part != LoadPart::None) {
         std::string where = failure.endByte >= 0
                                 ? "cut short at byte " + std::to_string(failure.endByte)

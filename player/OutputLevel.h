@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace gf1 {
 
@@ -18,9 +19,11 @@ struct OutputLevel {
     double peakDbfs() const { return 20.0 * std::log10(double(peak) / 32768.0); }
 
     // "peak -0.4 dBFS, 0 clipped samples"
-    void print(std::FILE* out) const {
-        std::fprintf(out, "gf1play: peak %.1f dBFS, %llu clipped samples\n", peakDbfs(),
-                     static_cast<unsigned long long>(clipped));
+    std::string describe() const {
+        char text[96];
+        std::snprintf(text, sizeof text, "peak %.1f dBFS, %llu clipped samples", peakDbfs(),
+                      static_cast<unsigned long long>(clipped));
+        return text;
     }
 };
 

@@ -1,13 +1,16 @@
 // One machine and one device per file, as a run of one file has: the device comes first and
 // goes last, and each file's song is loaded afresh (an upload rewrites its samples' loops).
+// The terminal is one for the run, so that keys pressed between two files are kept.
 #include "player/PlayFiles.h"
 
 #include "device/gus/GusDevice.h"
 #include "emu/Machine.h"
 #include "platform/StopSignals.h"
+#include "platform/TerminalConsole.h"
 #include "platform/hosted/HostedPlatform.h"
 #include "player/DeviceCreation.h"
 #include "player/ErrorReport.h"
+#include "player/ExitStatus.h"
 #include "player/PortTraceFile.h"
 #include "player/PrepareFailure.h"
 
@@ -23,22 +26,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
-
 bool isFolder(const std::string& path) {
     std::error_code error;
     return !path.empty() && path != RENDER_TO_STDOUT && fs::is_directory(path, error);
 }
+
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
+
+// What the files of one run share as it goes from one to the next.
+struct RunState {
+    bool traceStarted = false; // the trace file was begun by an earlier file, so later ones add
+    std::unique_ptr<TerminalConsole> console; // live play's, for the whole run
+    int volumeOffset = 0;                     // + and - so far, carried to the next file
+    bool hintShown = false;
+    bool outputFailed = false; // a render's file could not be written: the disk is full, or gone
+};
 
 struct FileRun {
     int status = EXIT_FAILED;
     PlaybackEnd end = PlaybackEnd::SongEnded;
 };
 
-// `traceStarted`: the trace file was begun by an earlier file of the run, so this one adds to it.
-FileRun runFile(const PlayRequest& request, const std::string& file, const SongLoader& load,
-                bool& traceStarted) {
+FileRun runFile(const PlayRequest& request, size_t index, const SongLoader& load, RunState& state) {
+    const std::string& file = request.files[index];
     // A render runs the card on this thread alone; live, the audio thread shares it.
     Machine machine(request.card,
                     request.render.outPath.empty() ? MachineThreads::Shared : MachineThreads::One);
@@ -46,22 +59,24 @@ FileRun runFile(const PlayRequest& request, const std::string& file, const SongL
     HostedPlatform hosted(machine);
     FileRun run;
     std::unique_ptr<PortTraceFile> trace;
-    if (!request.tracePorts.empty()) {
+    if (!request.tracePorts.empty())
         trace = std::make_unique<PortTraceFile>(hosted.ports(), hosted.interrupts(), machine);
-        std::string error;
-        if (!trace->open(request.tracePorts, traceStarted, error)) {
-            printCause(request.tracePorts, error);
-            run.end = PlaybackEnd::Quit; // no later file could write its trace either
-            return run;
-        }
-        traceStarted = true;
-    }
     Platform platform{trace ? trace->ports() : hosted.ports(), hosted.interrupts(),
                       hosted.vectors(), hosted.platform().environment};
     // The device comes first and goes last, on every path.
     std::unique_ptr<GusDevice> device = createDevice(platform);
     if (!device) return run;
     if (std::unique_ptr<Song> song = load(file)) {
+        // The trace file is opened once there is a song to trace, never before.
+        if (trace) {
+            std::string error;
+            if (!trace->open(request.tracePorts, state.traceStarted, error)) {
+                printCause(request.tracePorts, error);
+                run.end = PlaybackEnd::Quit; // no later file could write its trace either
+                return run;
+            }
+            state.traceStarted = true;
+        }
         setPrepareContext({file, int(request.card.memoryKb)});
         std::optional<int> extra = extraVoicesFor(request.voices, request.render.extraVoices,
                                                   int(song->channelCount), file);
@@ -70,19 +85,43 @@ FileRun runFile(const PlayRequest& request, const std::string& file, const SongL
         } else if (!request.render.outPath.empty()) {
             RenderOptions render = request.render;
             render.outPath = renderTarget(render.outPath, file, request.flac);
+            if (isFolder(request.render.outPath)) render.resultName = file;
             render.extraVoices = *extra;
             render.progress = ::isatty(2);
+            render.outputFailed = &state.outputFailed;
             run.status = renderSong(*device, machine, *song, render);
         } else {
             LiveOptions live = request.live;
             live.extraVoices = *extra;
-            LiveResult result = playLive(*device, machine, *song, file, live);
+            live.volumeOffset = state.volumeOffset;
+            live.hintShown = &state.hintShown;
+            if (request.files.size() > 1)
+                live.listPlace =
+                    std::to_string(index + 1) + "/" + std::to_string(request.files.size());
+            LiveResult result = playLive(*device, machine, *song, file, live, *state.console);
             run.status = result.status;
             run.end = result.end;
+            state.volumeOffset = result.volumeOffset;
         }
     }
     device.reset();
     return run;
+}
+
+// The first output of the run that is also one of its modules: what it would write over.
+std::optional<std::string> outputOverInput(const PlayRequest& request) {
+    std::vector<std::pair<std::string, std::string>> outputs; // option and path
+    if (!request.tracePorts.empty()) outputs.emplace_back("--trace-ports", request.tracePorts);
+    const std::string& out = request.render.outPath;
+    if (!out.empty() && out != RENDER_TO_STDOUT)
+        for (const std::string& file : request.files)
+            outputs.emplace_back("--render", renderTarget(out, file, request.flac));
+    for (const auto& [option, path] : outputs)
+        for (const std::string& file : request.files)
+            if (sameFile(path, file))
+                return option + " " + path + ": " + file +
+                       " is a module of this run; it would be written over";
+    return std::nullopt;
 }
 
 } // namespace
@@ -108,11 +147,8 @@ std::string renderTarget(const std::string& outPath, const std::string& file, bo
 
 int playFiles(const PlayRequest& request, const SongLoader& load) {
     const std::string& out = request.render.outPath;
-    if (request.files.size() > 1 && !out.empty() && !isFolder(out)) {
-        std::fprintf(stderr,
-                     "gf1play: --render %s: several files render into an existing folder, one "
-                     "file each\nRun 'gf1play --help' for the options.\n",
-                     out.c_str());
+    if (std::optional<std::string> over = outputOverInput(request)) {
+        std::fputs(usageErrorText(*over).c_str(), stderr);
         return EXIT_USAGE;
     }
     // Two modules of one name (from two folders, or x.mod beside x.dsm) would write one file,
@@ -128,22 +164,33 @@ int playFiles(const PlayRequest& request, const SongLoader& load) {
             Writer writer{file, error ? file : same.string()};
             auto [at, added] = writers.emplace(renderTarget(out, file, request.flac), writer);
             if (added || at->second.source == writer.source) continue; // one file named twice
-            std::fprintf(stderr,
-                         "gf1play: --render %s: %s and %s would both write %s; render them into "
-                         "different folders\nRun 'gf1play --help' for the options.\n",
-                         out.c_str(), at->second.file.c_str(), file.c_str(), at->first.c_str());
+            std::fputs(usageErrorText("--render " + out + ": " + at->second.file + " and " + file +
+                                      " would both write " + at->first +
+                                      "; render them into different folders")
+                           .c_str(),
+                       stderr);
             return EXIT_USAGE;
         }
     }
+    // Standard output carries the WAV: nothing else may go there.
+    if (out == RENDER_TO_STDOUT) printErrorsToStandardError();
+    RunState state;
+    if (out.empty()) state.console = std::make_unique<TerminalConsole>();
     bool anyFailed = false;
-    bool traceStarted = false;
     size_t at = 0;
     while (at < request.files.size()) {
-        FileRun run = runFile(request, request.files[at], load, traceStarted);
-        if (run.status > EXIT_FAILED) return run.status; // a render stopped by a signal
+        FileRun run = runFile(request, at, load, state);
         if (run.status != 0) anyFailed = true;
+        if (stopSignal() != 0) return exitStatusFor(stopSignal());
         // Quit: Esc, q or a signal, or live play that could not go on (its output failed).
-        if (stopRequested() || run.end == PlaybackEnd::Quit) break;
+        if (run.end == PlaybackEnd::Quit) break;
+        if (state.outputFailed) {
+            if (const size_t left = request.files.size() - at - 1; left > 0)
+                std::fprintf(stderr,
+                             "gf1play: the render stopped there; %zu more %s not rendered\n", left,
+                             left == 1 ? "file was" : "files were");
+            break;
+        }
         if (run.end == PlaybackEnd::Previous)
             at = at > 0 ? at - 1 : 0;
         else

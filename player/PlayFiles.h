@@ -37,7 +37,8 @@ std::string renderTarget(const std::string& outPath, const std::string& file, bo
 std::optional<int> extraVoicesFor(int voices, int extra, int channels, const std::string& file);
 
 // The exit status of the run: 0; 1 when any file failed; 2 for a request that can't be met
-// (several files into one file); 128 + N when signal N stopped a render.
+// (two modules that would write one file); 128 + N when signal N stopped the run. Several
+// files into one file are the command line's to refuse.
 int playFiles(const PlayRequest& request, const SongLoader& load);
 
 } // namespace gf1

@@ -1,8 +1,10 @@
 // The key loop: master volume with + and -, song position with the arrow keys, Esc or q to quit,
-// Space to pause, n and p for the next and previous file, h or ? for the keys.
+// [ and ] to move 10 s, Space to pause, n and p for the next and previous file, h or ? for the
+// keys.
 #include "player/PlaybackControl.h"
 
 #include "player/ErrorReport.h"
+#include "player/SongSession.h"
 #include "sequencer/Player.h"
 
 #include <cstdio>
@@ -22,28 +24,81 @@ constexpr int KEY_H = 104;
 constexpr int KEY_N = 110;
 constexpr int KEY_P = 112;
 constexpr int KEY_Q = 113;
+constexpr int KEY_BACK = 91;    // [
+constexpr int KEY_FORWARD = 93; // ]
+constexpr int SEEK_SECONDS = 10;
 constexpr int NO_KEY = -1;
 
-void showStatus(Console& console, int volume) {
-    char line[64];
-    std::snprintf(line, sizeof line, "MVOL: %03d SP: %03d/%03d\r", volume, int(player.position),
-                  int(player.songLength));
-    console.write(line);
+// The status line as it always was, where no display is given: written whole, ending in a
+// carriage return.
+class PlainStatus : public StatusDisplay {
+public:
+    explicit PlainStatus(Console& console) : console_(console) {}
+    void showStatus(const char* text) override {
+        char line[80];
+        std::snprintf(line, sizeof line, "%s\r", text);
+        console_.write(line);
+    }
+    void refresh() override {}
+    void redraw(const char* status) override { showStatus(status); }
+    void showKeys(const char* keys) override {
+        console_.write("\n");
+        console_.write(keys);
+        // A blank line above the status line again, as below the hint.
+        console_.write("\n\n");
+    }
+
+private:
+    Console& console_;
+};
+
+void printHint(const PlaybackHooks& hooks) {
+    if (hooks.hintShown != nullptr) {
+        if (*hooks.hintShown) return;
+        *hooks.hintShown = true;
+    }
+    std::fputs("Use +/- to control master volume\n\n", stdout);
+    std::fflush(stdout); // the status line bypasses stdout and must come after the hint
 }
 
-PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks) {
+PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks, bool hintDue) {
     int volume = song.getMasterVolume();
+    int appliedVolume = volume;
     int lastKey = NO_KEY;
     int shownVolume = 255, shownPosition = 255;
+    PlainStatus plain(console);
+    StatusDisplay& display = hooks.display != nullptr ? *hooks.display : plain;
+    unsigned redraws = console.redraws();
+    char status[64];
+    auto statusText = [&](int position) {
+        std::snprintf(status, sizeof status, "MVOL: %03d SP: %03d/%03d", volume, position,
+                      int(player.songLength));
+        return status;
+    };
     bool running = true;
     bool paused = false;
     PlaybackEnd end = PlaybackEnd::Quit;
     while (running) {
-        int position = player.position;
-        if (volume != shownVolume || position != shownPosition) {
-            showStatus(console, volume);
-            shownVolume = volume;
-            shownPosition = position;
+        // In the background nothing is shown; in front again, everything is shown afresh.
+        if (console.inFront()) {
+            if (hintDue) {
+                printHint(hooks);
+                hintDue = false;
+            }
+            int position = player.position;
+            if (console.redraws() != redraws) {
+                redraws = console.redraws();
+                display.redraw(statusText(position));
+                shownVolume = volume;
+                shownPosition = position;
+            } else {
+                if (volume != shownVolume || position != shownPosition) {
+                    display.showStatus(statusText(position));
+                    shownVolume = volume;
+                    shownPosition = position;
+                }
+                display.refresh();
+            }
         }
         bool keyRead = console.keyWaiting();
         if (keyRead) {
@@ -59,13 +114,19 @@ PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks) {
                 if (at > 0) {
                     player.row = 0;
                     player.position = at - 1;
+                    hooks.jumped(at - 1);
                 }
                 break;
             }
-            case KEY_RIGHT:
+            case KEY_RIGHT: {
+                const int32_t at = player.position + 1;
                 player.row = 0;
-                player.position = player.position + 1;
+                player.position = at;
+                hooks.jumped(at);
                 break;
+            }
+            case KEY_BACK: hooks.seek(-SEEK_SECONDS); break;
+            case KEY_FORWARD: hooks.seek(SEEK_SECONDS); break;
             case KEY_SPACE:
                 paused = !paused;
                 hooks.pause(paused);
@@ -80,10 +141,7 @@ PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks) {
                 break;
             case KEY_H:
             case KEY_QUESTION:
-                console.write("\n");
-                console.write(KEY_HELP);
-                // A blank line above the status line again, where the song's line goes.
-                console.write("\n\n");
+                display.showKeys(KEY_HELP);
                 shownVolume = -1;
                 break;
             default: break;
@@ -94,6 +152,8 @@ PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks) {
         if (lastKey == KEY_PLUS || lastKey == KEY_MINUS) {
             volume = volume < 0 ? 0 : volume > 255 ? 255 : volume;
             song.setMasterVolume(volume);
+            if (volume != appliedVolume) hooks.volumeChanged(volume);
+            appliedVolume = volume;
         }
         if (running && !hooks.keepRunning()) running = false;
         if (running && !paused && hooks.songEnded()) {
@@ -110,25 +170,22 @@ PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks) {
 
 SoundError runPlayback(SoundDevice& device, Song& song, Console& console, int32_t extraVoices,
                        const PlaybackHooks& hooks, PlaybackEnd* end) {
-    if (SoundError result = device.prepareSong(song, extraVoices); result != SND_OK) {
+    SongSession session(device, song, extraVoices);
+    if (SoundError result = session.result(); result != SND_OK) {
         if (hooks.prepareFailed)
             hooks.prepareFailed(result, song, extraVoices);
         else
             printError(result);
         return result;
     }
-    if (!hooks.prepared()) {
-        device.freeSong(song);
-        return SND_OK;
-    }
-    std::fputs("Use +/- to control master volume\n\n", stdout);
-    std::fflush(stdout); // the status line bypasses stdout and must come after the hint
-    device.startSong(song);
+    if (!hooks.prepared()) return SND_OK;
+    // Started in the background, the program leaves the terminal alone: the hint waits too.
+    const bool inFront = console.inFront();
+    if (inFront) printHint(hooks);
+    session.start();
     hooks.started();
-    PlaybackEnd ended = keyLoop(song, console, hooks);
+    PlaybackEnd ended = keyLoop(song, console, hooks, !inFront);
     if (end != nullptr) *end = ended;
-    device.stopSong(song);
-    device.freeSong(song);
     return SND_OK;
 }
 

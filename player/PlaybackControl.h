@@ -3,6 +3,7 @@
 
 #include "device/SoundDevice.h"
 #include "platform/Console.h"
+#include "player/StatusDisplay.h"
 #include "song/Song.h"
 
 #include <functional>
@@ -25,6 +26,17 @@ struct PlaybackHooks {
     std::function<bool()> songEnded = [] { return false; };
     // The device refused the song: prints why (by default the error table's message alone).
     std::function<void(SoundError result, const Song& song, int32_t extraVoices)> prepareFailed;
+    // Where the status goes; none: the status line alone, on the console as it is.
+    StatusDisplay* display = nullptr;
+    // Left or Right moved the song position to `position` (at row 0).
+    std::function<void(int32_t position)> jumped = [](int32_t) {};
+    // [ and ]: move by this many seconds of song time.
+    std::function<void(int seconds)> seek = [](int) {};
+    // + or - gave the song this master volume.
+    std::function<void(int volume)> volumeChanged = [](int) {};
+    // The run's record of the volume hint, printed once in a run of several files: true once it
+    // has been. None: printed for this song.
+    bool* hintShown = nullptr;
 };
 
 enum class PlaybackEnd {
@@ -36,8 +48,8 @@ enum class PlaybackEnd {
 
 // The keys beside the volume and position keys, as h or ? prints them.
 inline constexpr const char* KEY_HELP =
-    "keys: + - master volume, left right song position, Space pause, n p next/previous file, "
-    "q Esc quit, h ? these keys";
+    "keys: + - master volume, left right song position, [ ] 10 s back/forward, Space pause, n p "
+    "next/previous file, q Esc quit, h ? these keys";
 
 // prepareSong, the volume hint, startSong, the key loop, stopSong and freeSong. Returns the
 // result of prepareSong (already printed when it failed), or SND_OK.

@@ -8,9 +8,15 @@
 #include "audio/WavStream.h"
 #include "platform/StopSignals.h"
 #include "player/ErrorReport.h"
+#include "player/ExitStatus.h"
 #include "player/LevelPass.h"
 #include "player/PrepareFailure.h"
+#include "player/ShownName.h"
+#include "player/SongSession.h"
 #include "sequencer/RowTrace.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +30,7 @@ namespace gf1 {
 namespace {
 
 constexpr size_t BLOCK_FRAMES = 4096;
+constexpr uint32_t CD_RATE_HZ = 44100;
 
 void showProgress(uint64_t done, uint64_t total, double rateHz) {
     int percent = total ? int(done * 100 / total) : 100;
@@ -35,8 +42,8 @@ void showProgress(uint64_t done, uint64_t total, double rateHz) {
 
 std::unique_ptr<AudioSink> openSink(const std::string& path, uint32_t rateHz, uint64_t frames) {
     if (path == RENDER_TO_STDOUT) return std::make_unique<WavStream>(1, rateHz, frames);
-    // libsndfile is loaded for FLAC, and for the RF64 of a render past what a WAV counts.
-    if (audioFileType(path) == AudioFileType::Wav && !FileSink::needsRf64(frames))
+    // libsndfile is loaded for FLAC only.
+    if (audioFileType(path) == AudioFileType::Wav)
         return std::make_unique<WavFile>(path, rateHz, frames);
     return std::make_unique<FileSink>(path, rateHz, frames);
 }
@@ -50,27 +57,70 @@ const char* signalName(int signal) {
     }
 }
 
-} // namespace
+// A render can be done again over its own file when the level it came out at was wrong: a
+// file that is or will be a regular one, not standard output or a named pipe.
+bool rewritable(const std::string& path) {
+    if (path == RENDER_TO_STDOUT) return false;
+    struct stat file {};
+    return ::stat(path.c_str(), &file) != 0 || S_ISREG(file.st_mode);
+}
 
-int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOptions& options) {
-    installStopSignals();
-    double seconds = options.seconds;
-    if (seconds <= 0) seconds = std::min(findSongEnd(song).seconds, options.maxSeconds);
-    if (options.volume >= 0) {
-        song.setMasterVolume(options.volume);
-    } else if (auto level = findLevel(song, machine.config(), options.extraVoices, seconds)) {
-        song.setMasterVolume(level->masterVolume);
+std::string thousands(uint32_t value) {
+    std::string digits = std::to_string(value);
+    for (size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
+}
+
+// The rate conversion of --rate, as the level pass sees it.
+class ResamplerConversion : public OutputConversion {
+public:
+    ResamplerConversion(double cardRateHz, int rateHz) : resampler_(cardRateHz, rateHz) {}
+    bool ok() const { return resampler_.ok(); }
+    void process(const int16_t* in, size_t frames, std::vector<int16_t>& out) override {
+        resampler_.process(in, frames, out);
     }
+    void drain(std::vector<int16_t>& out) override { resampler_.drain(out); }
 
+private:
+    Resampler resampler_;
+};
+
+ConversionMaker conversionTo(int rateHz) {
+    if (rateHz <= 0) return {};
+    return [rateHz](double cardRateHz) -> std::unique_ptr<OutputConversion> {
+        auto conversion = std::make_unique<ResamplerConversion>(cardRateHz, rateHz);
+        if (!conversion->ok()) return nullptr;
+        return conversion;
+    };
+}
+
+struct Rendered {
+    int status = 0;    // as renderSong returns it
+    OutputLevel level; // of the samples the file got
+    int32_t mixPeak = 0;
+    uint32_t fileRateHz = 0;
+    uint32_t voices = 0;
+};
+
+// One render at master volume `volume` into options.outPath, its file opened only once the
+// card holds the song.
+Rendered renderAt(SoundDevice& device, Machine& machine, Song& song, const RenderOptions& options,
+                  double seconds, int volume, bool meter) {
+    Rendered result;
+    result.status = EXIT_FAILED;
+    song.setMasterVolume(volume);
     machine.prefaultCardMemory();
-    if (SoundError result = device.prepareSong(song, options.extraVoices); result != SND_OK) {
-        explainPrepareFailure(result, song, options.extraVoices);
-        return 1;
+    SongSession session(device, song, options.extraVoices);
+    if (SoundError failed = session.result(); failed != SND_OK) {
+        explainPrepareFailure(failed, song, options.extraVoices);
+        return result;
     }
     machine.releaseZeroCardPages();
     // The card's rate follows the voice count that prepareSong just set.
-    double cardRateHz = machine.frameRateHz();
-    uint32_t fileRateHz =
+    const double cardRateHz = machine.frameRateHz();
+    result.voices = machine.card().chip().activeVoices();
+    result.fileRateHz =
         options.rateHz > 0 ? uint32_t(options.rateHz) : FileSink::wholeHertz(cardRateHz);
     const uint64_t total = uint64_t(std::llround(seconds * cardRateHz));
     std::unique_ptr<Resampler> resampler;
@@ -78,30 +128,40 @@ int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOp
     // What the file will hold: the card's frames, or as many converted ones (the drain included).
     const uint64_t fileFrames =
         resampler ? uint64_t(std::llround(double(total) * options.rateHz / cardRateHz)) : total;
-    std::unique_ptr<AudioSink> sink = openSink(options.outPath, fileRateHz, fileFrames);
-    if (!sink->ok() || (resampler && !resampler->ok())) {
-        std::fprintf(stderr, "gf1play: %s: %s\n", options.outPath.c_str(),
-                     sink->ok() ? resampler->error().c_str() : sink->error().c_str());
-        device.freeSong(song);
-        return 1;
+    const std::string shownOut = shownName(options.outPath);
+    if (resampler && !resampler->ok()) {
+        std::fprintf(stderr, "gf1play: %s: %s\n", shownOut.c_str(), resampler->error().c_str());
+        return result;
+    }
+    std::unique_ptr<AudioSink> sink = openSink(options.outPath, result.fileRateHz, fileFrames);
+    if (!sink->ok()) {
+        if (options.outputFailed != nullptr) *options.outputFailed = true;
+        std::fprintf(stderr, "gf1play: %s: %s\n", shownOut.c_str(), sink->error().c_str());
+        return result;
     }
 
+    machine.card().chip().meterMix(meter);
     std::vector<int16_t> block(BLOCK_FRAMES * 2), converted;
-    device.startSong(song);
+    session.start();
     int shownPercent = -1;
-    OutputLevel level;
     bool written = true;
     uint64_t done = 0;
+    // Master volume 0 is silence: the card still plays, the file gets none of it.
+    const bool muted = volume == 0;
+    auto put = [&](int16_t* samples, size_t frames) {
+        if (muted) std::fill(samples, samples + 2 * frames, int16_t{0});
+        result.level.add(samples, frames * 2);
+        return sink->write(samples, frames);
+    };
     while (done < total && written && !stopRequested()) {
         size_t frames = size_t(std::min<uint64_t>(BLOCK_FRAMES, total - done));
         machine.render(block.data(), frames);
-        level.add(block.data(), frames * 2);
         if (resampler) {
             converted.clear();
             resampler->process(block.data(), frames, converted);
-            written = sink->write(converted.data(), converted.size() / 2);
+            written = put(converted.data(), converted.size() / 2);
         } else {
-            written = sink->write(block.data(), frames);
+            written = put(block.data(), frames);
         }
         done += frames;
         if (options.progress && int(done * 100 / total) != shownPercent) {
@@ -109,29 +169,104 @@ int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOp
             showProgress(done, total, cardRateHz);
         }
     }
-    device.stopSong(song);
-    device.freeSong(song);
+    session.end();
     const int signal = stopSignal();
     if (written && resampler && signal == 0) {
         converted.clear();
         resampler->drain(converted);
-        written = sink->write(converted.data(), converted.size() / 2);
+        written = put(converted.data(), converted.size() / 2);
     }
     sink->finish();
+    if (meter) result.mixPeak = machine.card().chip().takeMixPeak();
     if (options.progress) std::fputc('\n', stderr);
+    // A file with no frame in it is no file: a full disk or an early signal leaves none behind.
+    const bool empty = sink->framesWritten() == 0 && options.outPath != RENDER_TO_STDOUT;
+    if (empty && (signal != 0 || !written || !sink->ok())) ::unlink(options.outPath.c_str());
     if (!written || !sink->ok()) {
-        std::fprintf(stderr, "gf1play: %s: %s\n", options.outPath.c_str(), sink->error().c_str());
-        return 1;
+        if (options.outputFailed != nullptr) *options.outputFailed = true;
+        std::fprintf(stderr, "gf1play: %s: %s%s\n", shownOut.c_str(), sink->error().c_str(),
+                     empty ? "; no file written" : "");
+        return result;
     }
-    level.print(stderr);
-    if (options.level != nullptr) *options.level = level;
     if (signal != 0) {
-        std::fprintf(stderr,
-                     "gf1play: %s: stopped by %s after %.1f s; the file holds what was "
-                     "rendered\n",
-                     options.outPath.c_str(), signalName(signal), double(done) / cardRateHz);
-        return 128 + signal;
+        if (empty)
+            std::fprintf(stderr,
+                         "gf1play: %s: stopped by %s before anything was rendered; no "
+                         "file written\n",
+                         shownOut.c_str(), signalName(signal));
+        else
+            std::fprintf(stderr,
+                         "gf1play: %s: stopped by %s after %.1f s; the file holds what was "
+                         "rendered\n",
+                         shownOut.c_str(), signalName(signal), double(done) / cardRateHz);
+        result.status = exitStatusFor(signal);
+        return result;
     }
+    result.status = 0;
+    return result;
+}
+
+} // namespace
+
+std::string cardRateNote(uint32_t fileRateHz, uint32_t voices) {
+    if (fileRateHz >= CD_RATE_HZ) return {};
+    return "; " + thousands(fileRateHz) + " Hz: the card's rate at " + std::to_string(voices) +
+           " voices; --rate 44100 converts";
+}
+
+int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOptions& options) {
+    installStopSignals();
+    const double songSeconds = findSongEnd(song).seconds;
+    const double limit = options.seconds > 0 ? options.seconds : options.maxSeconds;
+    const double seconds = options.loop          ? limit
+                           : options.seconds > 0 ? std::min(options.seconds, songSeconds)
+                                                 : std::min(songSeconds, options.maxSeconds);
+    // The level pass covers the song once, however long the render plays on past it.
+    const LevelRun pass{machine.config(), options.extraVoices, std::min(seconds, songSeconds),
+                        conversionTo(options.rateHz)};
+    const int songVolume = song.getMasterVolume();
+    int volume = options.volume >= 0 ? options.volume : songVolume;
+    std::optional<LevelSearch> search;
+    if (options.volume < 0) {
+        if (std::optional<int32_t> atFull = peakAt(song, pass, FULL_MASTER_VOLUME)) {
+            search.emplace(*atFull);
+            // A render that can be done again is itself the pass that checks the guess.
+            while (!search->done() && !rewritable(options.outPath) && !stopRequested()) {
+                if (auto peak = peakAt(song, pass, search->volume()))
+                    search->measured(*peak);
+                else
+                    break;
+            }
+            volume = search->volume();
+        }
+    }
+    if (const int signal = stopSignal(); signal != 0) {
+        std::fprintf(stderr,
+                     "gf1play: %s: stopped by %s before anything was rendered; no file written\n",
+                     shownName(options.outPath).c_str(), signalName(signal));
+        return exitStatusFor(signal);
+    }
+
+    Rendered rendered = renderAt(device, machine, song, options, seconds, volume, bool(search));
+    if (search && rendered.status == 0 && !search->done()) {
+        search->measured(std::max(rendered.level.peak, rendered.mixPeak));
+        while (!search->done() && !stopRequested()) {
+            if (auto peak = peakAt(song, pass, search->volume()))
+                search->measured(*peak);
+            else
+                break;
+        }
+        // Rendered again at the volume the passes chose, when it is another one.
+        if (search->done() && search->volume() != volume && !stopRequested())
+            rendered = renderAt(device, machine, song, options, seconds, search->volume(), false);
+    }
+    if (rendered.status != 0) return rendered.status;
+    std::string line = "gf1play: ";
+    if (!options.resultName.empty()) line += shownName(options.resultName) + ": ";
+    line += rendered.level.describe();
+    if (options.rateHz == 0) line += cardRateNote(rendered.fileRateHz, rendered.voices);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (options.level != nullptr) *options.level = rendered.level;
     return 0;
 }
 

@@ -1,11 +1,15 @@
 // The command-line entry: gf1play FILE... plays modules; options inspect or render them.
+#include "platform/StopSignals.h"
 #include "player/CommandLine.h"
 #include "player/ErrorReport.h"
+#include "player/ExitStatus.h"
 #include "player/LoadReport.h"
 #include "player/PlayFiles.h"
 #include "player/RowListing.h"
+#include "player/ShownName.h"
 #include "player/SongInfo.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -13,22 +17,22 @@
 
 namespace {
 
-constexpr int EXIT_FAILURE_REPORTED = 1;
-
 int inspect(const gf1::Options& options) {
     int status = 0;
     bool first = true;
     for (const std::string& file : options.files) {
         gf1::LoadedSong loaded = gf1::loadSong(file);
         if (!loaded.song) {
-            status = EXIT_FAILURE_REPORTED;
+            status = gf1::EXIT_FAILED;
             continue;
         }
         if (!first) std::fputc('\n', stdout);
         first = false;
-        if (options.info) gf1::printSongInfo(*loaded.song, file, stdout);
+        // The name as the terminal may show it: its control characters written out.
+        const std::string shown = gf1::shownName(file);
+        if (options.info) gf1::printSongInfo(*loaded.song, shown, stdout);
         if (options.rows) {
-            if (!options.info) std::fprintf(stdout, "file: %s\n", file.c_str());
+            if (!options.info) std::fprintf(stdout, "file: %s\n", shown.c_str());
             gf1::printRowListing(*loaded.song, options.ticks, stdout);
         }
     }
@@ -44,6 +48,7 @@ int play(const gf1::Options& options) {
     request.tracePorts = options.tracePorts;
     request.render = options.render;
     request.render.volume = options.volume;
+    request.render.loop = options.loop;
     request.flac = options.flac;
     request.live.extraVoices = options.render.extraVoices;
     request.live.volume = options.volume;
@@ -56,6 +61,9 @@ int play(const gf1::Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A file grown past the process's size limit fails its write (EFBIG) and is reported as a
+    // full disk is, rather than the process being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         gf1::CommandLine command = gf1::parseCommandLine(argc, argv);
         switch (command.action) {
@@ -70,10 +78,12 @@ int main(int argc, char** argv) {
         }
         const gf1::Options& options = command.options;
         if (options.info || options.rows) return inspect(options);
-        return play(options);
+        const int status = play(options);
+        gf1::endByStopSignal();
+        return status;
     } catch (const std::bad_alloc&) {
         // The library itself never throws; this is the standard library's own containers.
         gf1::printError(gf1::SND_ERR_NO_MEMORY);
-        return EXIT_FAILURE_REPORTED;
+        return gf1::EXIT_FAILED;
     }
 }

@@ -45,7 +45,7 @@ SongEnd traceRows(Song& song, int64_t maxTicks, const RowSink& onRow) {
         seen[key] = true;
         if (onRow)
             onRow({end.tick, read.position, player.orders[read.position], read.row, player.speed,
-                   player.tempo});
+                   player.tempo, end.seconds});
         if (player.speed == 0) {
             end.reason = SongEndReason::SpeedZero;
             break;

@@ -25,7 +25,7 @@ namespace gf1 {
 inline constexpr int32_t TIMER_COUNT = 2;       // 0: timer 1, 1: timer 2
 inline constexpr int32_t TIMER_MAX_STEPS = 256; // an 8-bit count from reload to overflow
 inline constexpr int32_t FAST_TIMER_MIN_TEMPO = 125;
-inline constexpr double STEP_SECONDS = 80e-6; // timer 1's step; timer 2 counts four
+inline constexpr int32_t STEPS_PER_SECOND = 12500; // timer 1's 80 us steps; timer 2 counts 4
 
 // One timer period: which timer, and how many steps (the count loaded is 256 minus these).
 struct TimerPeriod {
@@ -87,10 +87,11 @@ public:
     constexpr int32_t tempo() const { return tempo_; }
     // Card time at the end of the running period, in 80 us steps.
     constexpr int64_t elapsedSteps() const { return elapsed_; }
-    constexpr double elapsedSeconds() const { return double(elapsed_) * STEP_SECONDS; }
+    // (Divided, so that a whole number of milliseconds comes out as the nearest double.)
+    constexpr double elapsedSeconds() const { return double(elapsed_) / STEPS_PER_SECOND; }
     // The running period's card time.
     constexpr double runningSeconds() const {
-        return double(running_.steps * stepLength(running_.timer)) * STEP_SECONDS;
+        return double(running_.steps * stepLength(running_.timer)) / STEPS_PER_SECOND;
     }
 
 private:

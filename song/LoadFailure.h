@@ -9,6 +9,7 @@ enum class LoadPart : uint8_t {
     None,
     Header,        // the song's own header fields (title, counts, song length, tag)
     SampleHeaders, // the sample headers; index is the sample (1..)
+    Instruments,   // the instrument records; index is the instrument (1..)
     Orders,        // the order list
     Patterns,      // index is the pattern (0..)
     SampleData,    // index is the sample (1..)

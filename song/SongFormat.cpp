@@ -2,6 +2,7 @@
 #include "song/SongFormat.h"
 
 #include "song/DsmSong.h"
+#include "song/ItSong.h"
 #include "song/ModSong.h"
 #include "song/S3mSong.h"
 #include "song/StkSong.h"
@@ -58,6 +59,15 @@ constexpr SongFormat formats[] = {
      .missing = "no XM signature",
      .create = create<XmSong>,
      .effectSet = EFFECT_SET_XM},
+    {.name = "IT",
+     .ending = ".it",
+     .endingDecides = true,
+     .contentOverrulesEnding = true,
+     .probe = ItSong::looksLike,
+     .probeBytes = ItSong::PROBE_BYTES,
+     .missing = "no IT signature",
+     .create = create<ItSong>,
+     .effectSet = EFFECT_SET_IT},
     {.name = "MOD (15 samples, Soundtracker)",
      .ending = "stk",
      .endingDecides = true,

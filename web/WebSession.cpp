@@ -69,7 +69,7 @@ void WebSession::fail(SoundError code, const std::string& cause) {
 
 int WebSession::level(double seconds) {
     if (!song_ || started_) return -1;
-    auto found = findLevel(*song_, machine_.config(), 0, lengthOf(seconds));
+    auto found = findLevel(*song_, LevelRun{machine_.config(), 0, lengthOf(seconds), {}});
     return found ? found->masterVolume : -1;
 }
 

@@ -14,7 +14,8 @@
 namespace gf1 {
 
 // Open (or prepareSong) before anything else; operations on a closed device touch no port and
-// report SND_ERR_NO_CARD or do nothing. freeSong takes only the song prepared last, once.
+// report SND_ERR_NO_CARD or do nothing. startSong plays and freeSong frees only the song
+// prepared last (freeSong once).
 // playSample needs an uploaded sample and a voice taken from the bitmap. Foreground calls come
 // from one thread; the interrupt entry alone calls serviceInterrupt.
 class GusDevice : public SoundDevice, private SongPlayback {

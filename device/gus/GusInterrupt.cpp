@@ -127,6 +127,9 @@ void GusDevice::startTimer() {
 
 void GusDevice::startSong(Song& song) {
     if (initialized == 0) return; // no card set up: nothing to tick it
+    // Only the song prepared last has its samples on the card; another's card addresses now
+    // point into the samples of the song prepared after it, and would play those as noise.
+    if (&song != preparedSong_) return;
     {
         // A fade begun before may still end in an interrupt that reads the channels play resets.
         auto off = interruptsOff();

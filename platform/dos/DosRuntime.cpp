@@ -146,6 +146,12 @@ int memcmp(const void* a, const void* b, size_t bytes) {
         if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
     return 0;
 }
+void* memchr(const void* bytes, int value, size_t size) {
+    const uint8_t* at = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < size; ++i)
+        if (at[i] == uint8_t(value)) return const_cast<uint8_t*>(at + i);
+    return nullptr;
+}
 size_t strlen(const char* text) {
     size_t n = 0;
     while (text[n] != 0)

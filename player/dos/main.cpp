@@ -7,6 +7,7 @@
 #include "platform/dos/DosPlatform.h"
 #include "platform/dos/LoaderRecord.h"
 #include "player/ErrorReport.h"
+#include "player/ExitStatus.h"
 #include "player/PlaybackControl.h"
 #include "song/SongFormat.h"
 
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr int EXIT_FAILURE_REPORTED = 1;
-constexpr int EXIT_USAGE = 2;
 constexpr uint32_t TICKS_PER_DAY = 0x1800B0; // the BIOS counter's wrap at midnight
 
 struct Options {
@@ -102,7 +101,7 @@ int run(const Options& options) {
     openDevice = new (std::nothrow) gf1::GusDevice(platform);
     if (openDevice == nullptr) {
         gf1::printError(gf1::SND_ERR_NO_MEMORY);
-        return EXIT_FAILURE_REPORTED;
+        return gf1::EXIT_FAILED;
     }
     // The format by the name's ending, then by the content, as the hosted program chooses it.
     std::unique_ptr<gf1::Song> song = gf1::createSong(options.file);
@@ -113,9 +112,9 @@ int run(const Options& options) {
             missing += (missing.empty() ? "" : ", ") + std::string(known.missing);
         std::fprintf(stderr, "gf1play: %s: not a module of a known format (%s)\n", options.file,
                      missing.c_str());
-        return EXIT_FAILURE_REPORTED;
+        return gf1::EXIT_FAILED;
     }
-    int status = EXIT_FAILURE_REPORTED;
+    int status = gf1::EXIT_FAILED;
     if (gf1::SoundError result = song->load(); result != gf1::SND_OK) {
         gf1::printError(result);
     } else {
@@ -159,7 +158,7 @@ extern "C" int dosMain() {
                     "UltraSound\n"
                     "usage: GF1PLAY FILE [--seconds N] | GF1PLAY --memory\n"
                     "The card is found through ULTRASND (e.g. SET ULTRASND=240,3,3,5,5).\n");
-        gf1::dos::finish(EXIT_USAGE);
+        gf1::dos::finish(gf1::EXIT_USAGE);
     }
     if (options.memory && options.file[0] == 0) {
         printMemory();

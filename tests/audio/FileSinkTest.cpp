@@ -10,8 +10,12 @@
 #include <sndfile.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <array>
+#include <csignal>
 
 #include <algorithm>
 #include <string>
@@ -183,6 +187,90 @@ TEST(WavFileTest, HeaderAndSizeFollowTheFramesWritten) {
     EXPECT_FALSE(unwritable.write(frame, 1));
 }
 
+// The header field by field, as a reader that takes it at its word needs it: 16-bit stereo at
+// 44.1 kHz is 176 400 bytes a second in frames of 4 bytes.
+TEST(WavFileTest, HeaderFieldsAreTheFormats) {
+    const std::array<uint8_t, 44> expected = {
+        'R',  'I',  'F', 'F', 0xA4, 0x3E, 0x00, 0x00, 'W', 'A',  'V',  'E',  'f',  'm',  't',
+        ' ',  16,   0,   0,   0,    1,    0,    2,    0,   0x44, 0xAC, 0,    0,    0x10, 0xB1,
+        0x02, 0x00, 4,   0,   16,   0,    'd',  'a',  't', 'a',  0x80, 0x3E, 0x00, 0x00};
+    EXPECT_EQ(wavHeader(44100, 4000), expected); // 16 000 bytes of frames
+}
+
+// Room for RF64 in a file meant to pass 4 GiB (here a seam of 4 frames stands for it): short
+// of it the file is a plain WAV with a JUNK chunk that every reader skips, past it RF64 with
+// its ds64 chunk, and libsndfile reads every frame either way.
+TEST(WavFileTest, RoomForRf64BecomesRf64OnlyPastTheLimit) {
+    const std::vector<int16_t> frames = {1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 6, -6};
+    struct Case {
+        size_t written;
+        const char* magic;
+        int format;
+    };
+    for (Case c : {Case{3, "RIFF", SF_FORMAT_WAV}, Case{6, "RF64", SF_FORMAT_RF64}}) {
+        TempFile file({}, ".wav");
+        {
+            WavFile sink(file.path(), 44100, 10, 4);
+            ASSERT_TRUE(sink.ok()) << sink.error();
+            ASSERT_TRUE(sink.write(frames.data(), c.written));
+        }
+        const std::vector<uint8_t> bytes = readWholeFile(file.path());
+        ASSERT_EQ(bytes.size(), WAV_RF64_HEADER_BYTES + 4 * c.written);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), c.magic);
+        EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16),
+                  c.written > 4 ? "ds64" : "JUNK");
+        SF_INFO info;
+        EXPECT_EQ(
+            readBack(file.path(), info),
+            std::vector<int16_t>(frames.begin(), frames.begin() + std::ptrdiff_t(2 * c.written)));
+        EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.format);
+    }
+}
+
+// A disk that fills up mid-render (a file size limit stands for it): the header counts the
+// whole frames that reached the file and the file ends at the last of them; where not even the
+// header made it, the file holds no frame.
+TEST(WavFileTest, AFullDiskLeavesAHeaderThatMatchesTheFile) {
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    ::signal(SIGXFSZ, SIG_IGN);
+    Machine machine;
+    const std::vector<int16_t> frames = renderedFrames(machine, 100000);
+    for (rlim_t limit : {rlim_t(150001), rlim_t(20)}) {
+        TempFile file({}, ".wav");
+        struct rlimit small = before;
+        small.rlim_cur = limit;
+        {
+            WavFile sink(file.path(), 44100, 100000);
+            ASSERT_TRUE(sink.ok()) << sink.error();
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            for (size_t at = 0; at < 100000 && sink.write(frames.data() + 2 * at, 4000);)
+                at += 4000;
+            sink.finish();
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+            EXPECT_FALSE(sink.ok());
+            EXPECT_NE(sink.error().find("write failed"), std::string::npos) << sink.error();
+            const uint64_t held = limit > 44 ? (limit - 44) / 4 : 0;
+            EXPECT_EQ(sink.framesWritten(), held) << limit;
+        }
+        const std::vector<uint8_t> bytes = readWholeFile(file.path());
+        if (limit < 44) {
+            EXPECT_LT(bytes.size(), 44u);
+            continue;
+        }
+        const uint64_t held = (limit - 44) / 4;
+        ASSERT_EQ(bytes.size(), 44 + 4 * held);
+        const auto header = wavHeader(44100, held);
+        EXPECT_TRUE(std::equal(header.begin(), header.end(), bytes.begin()));
+        SF_INFO info;
+        EXPECT_TRUE(
+            readBack(file.path(), info) ==
+            std::vector<int16_t>(frames.begin(), frames.begin() + std::ptrdiff_t(2 * held)));
+        EXPECT_EQ(uint64_t(info.frames), held);
+    }
+    ::signal(SIGXFSZ, SIG_DFL);
+}
+
 // A named pipe ending in .wav gets the frames in order, behind the header that was announced.
 TEST(WavFileTest, NamedPipeTakesTheFramesInOrder) {
     const std::string path =
@@ -231,6 +319,29 @@ TEST(WavFileTest, AFailedWriteIsReportedWithItsCause) {
     EXPECT_FALSE(sink.ok());
     EXPECT_NE(sink.error().find("write failed: No space left on device"), std::string::npos)
         << sink.error();
+}
+
+// A stream takes no frame past the length its header announced: a reader stops there, and the
+// next file in a pipe would start with frames of this one.
+TEST(WavStreamTest, NothingPastTheAnnouncedLength) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    // Whatever goes wrong, the writer never waits for a reader that reads only afterwards.
+    ::fcntl(pipeFds[1], F_SETFL, O_NONBLOCK);
+    const std::vector<int16_t> frames = {1, -1, 2, -2, 3, -3, 4, -4, 5, -5};
+    {
+        WavStream stream(pipeFds[1], 22050, 3);
+        stream.write(frames.data(), 2);
+        stream.write(frames.data() + 4, 3);
+        EXPECT_EQ(stream.framesWritten(), 3u);
+    }
+    ::close(pipeFds[1]);
+    std::vector<uint8_t> bytes(200);
+    size_t got = 0;
+    for (ssize_t n; (n = ::read(pipeFds[0], bytes.data() + got, bytes.size() - got)) > 0;)
+        got += size_t(n);
+    ::close(pipeFds[0]);
+    EXPECT_EQ(got, 44u + 3 * 4);
 }
 
 // A WAV stream states its length first; finishing short puts the header right where the

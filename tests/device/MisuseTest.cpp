@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -95,6 +96,30 @@ TEST(FreeSong, OnlyTheSongPreparedLastAndOnlyOnce) {
     EXPECT_FALSE(overlaps(blockOf(single), freed.front()));
 }
 
+// startSong as freeSong: a song whose samples are no longer on the card (another was prepared
+// after it, or it was freed) is not started, so nothing plays another song's samples as noise.
+TEST(StartSong, OnlyTheSongPreparedLast) {
+    CardRig rig;
+    GusDevice& device = rig.device();
+    Loaded a = mustLoad(toneSong());
+    Loaded b = mustLoad(twoSampleSong(5000));
+    ASSERT_EQ(device.prepareSong(*a.song, 0), SND_OK);
+    ASSERT_EQ(device.prepareSong(*b.song, 0), SND_OK);
+    rig.trace().clear();
+    device.startSong(*a.song);
+    EXPECT_EQ(a.song->playing, 0);
+    EXPECT_EQ(player.song, nullptr);
+    EXPECT_TRUE(rig.trace().take().empty()) << "the card's timer was touched";
+    const std::vector<int16_t> quiet = rig.run(uint64_t(rig.frameRateHz() / 5));
+    EXPECT_EQ(std::count(quiet.begin(), quiet.end(), int16_t{0}), std::ptrdiff_t(quiet.size()));
+
+    device.startSong(*b.song); // the one on the card plays
+    EXPECT_EQ(b.song->playing, 1);
+    device.stopSong(*b.song);
+    ASSERT_EQ(device.freeSong(*b.song), SND_OK);
+    device.startSong(*b.song); // freed: its samples are gone too
+    EXPECT_EQ(b.song->playing, 0);
+}
 // A song whose card addresses were changed behind the device's back frees nothing at all.
 TEST(FreeSong, ChecksEveryBlockBeforeFreeingOne) {
     CardRig rig;

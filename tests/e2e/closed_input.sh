@@ -33,7 +33,7 @@ check_plays_on_then_stops() { # NAME PID
     kill -0 "$pid" 2>/dev/null && fail "$name: SIGTERM did not end the program"
     local status=0
     wait "$pid" || status=$?
-    [ "$status" = 0 ] || fail "$name: exit status $status after SIGTERM"
+    [ "$status" = 143 ] || fail "$name: exit status $status after SIGTERM"
     grep -q '^Use +/- to control master volume$' "$work/$name.out" || fail "$name: no hint"
     [ ! -s "$work/$name.err" ] || {
         cat "$work/$name.err" >&2

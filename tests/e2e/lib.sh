@@ -40,6 +40,16 @@ kill_ours() { [ "$(awk '{ print $4 }' "/proc/$1/stat" 2>/dev/null)" = "$$" ] && 
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
+# catches PID SIG: the process has a handler on SIG (from /proc/PID/status, SigCgt).
+catches() {
+    local mask
+    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 1
+    [ -n "$mask" ] && [ $((0x$mask >> ($(kill -l "$2") - 1) & 1)) = 1 ]
+}
+# in_background CMD... &: CMD with SIGINT at its default, as a job of an interactive shell has
+# it (a script's & starts it with SIGINT ignored). It takes the job's process, so $! is CMD's.
+in_background() { exec env --default-signal=INT "$@"; }
+
 wait_for() { # wait_for SECONDS CMD...: poll CMD every 20 ms until it succeeds or time is up
     local deadline=$(($(now_ms) + $1 * 1000))
     shift
@@ -56,12 +66,14 @@ fixtures() { # writes the code-built modules into $work
 # --- a program in a real terminal --------------------------------------------------------
 # pane_start NAME CMD...: runs CMD in its own tmux session of 100x20. The pane's raw output
 # is kept in $work/NAME.log. Afterwards the pane prints "EXIT:status AT:ms" and "TTY:same" or
-# "TTY:changed", comparing the terminal's modes before and after, then waits.
+# "TTY:changed", comparing the terminal's modes before and after, then waits. (Its own shell
+# traps SIGINT, so that it lives on to report a program that Ctrl-C ended by the signal.)
 pane_start() {
     local name=$1
     shift
     local script="$work/$name.sh"
     {
+        echo "trap : INT"
         echo "while [ ! -e '$work/$name.go' ]; do sleep 0.02; done"
         echo "before=\$(stty -g)"
         printf '%q ' "$@"
@@ -112,8 +124,8 @@ expect_no_sanitizer_report() { # NAME: nothing in the pane's output from ASan, L
         fail "$1: a sanitizer reported a fault (see $work/$1.log)"
 }
 
-# expect_signal_end NAME SIG WHAT: the program in pane NAME ended after SIG with status 0 (the
-# signal ended the loop like Esc) or 128+N (it came before the handlers), the terminal restored.
+# expect_signal_end NAME SIG WHAT: the program in pane NAME ended by SIG (status 128+N), the
+# terminal restored.
 expect_signal_end() {
     local name=$1 sig=$2 what=$3 status
     wait_for 10 pane_ended "$name" || {
@@ -121,7 +133,7 @@ expect_signal_end() {
         fail "$what did not end the program"
     }
     status=$(pane_exit "$name")
-    [ "$status" = 0 ] || [ "$status" = $((128 + $(kill -l "$sig"))) ] || {
+    [ "$status" = $((128 + $(kill -l "$sig"))) ] || {
         pane_screen "$name" >&2
         fail "$what: exit status $status"
     }

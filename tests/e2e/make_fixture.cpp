@@ -4,8 +4,11 @@
 //   tremolo.mod: the same tone with a light tremolo on every row. The master volume reaches
 //   a voice only when the channel's volume changes, which the tremolo does on every tick, so
 //   a volume key is heard within a tick.
-//   short.mod: the tone for one pattern at speed 2, a song of 2.56 s that ends.
+//   short.mod: the tone for one pattern at speed 2, a song of 2.68 s that ends.
+//   steady.stk: steady.mod as a 15-sample MOD; steady.dsm: the tone held in a DSM song.
+#include "support/DsmWriter.h"
 #include "support/ModWriter.h"
+#include "support/StkWriter.h"
 #include "support/TempFile.h"
 
 #include <cmath>
@@ -28,7 +31,7 @@ std::vector<uint8_t> sineCycle(int samples, int amplitude) {
     return data;
 }
 
-std::vector<uint8_t> steadyModule(bool tremolo) {
+gf1::test::ModWriter steadyWriter(bool tremolo) {
     gf1::test::ModWriter mod(4);
     gf1::test::ModSampleData tone;
     tone.data = sineCycle(32, 100);
@@ -42,7 +45,22 @@ std::vector<uint8_t> steadyModule(bool tremolo) {
             mod.cell(pattern, row, 0, row == 0 ? 1 : 0, row == 0 ? PERIOD_C2 : 0, EFFECT_TREMOLO,
                      0x82); // speed 8, depth 2: under 1 dB of wobble
     }
-    return mod.bytes();
+    return mod;
+}
+
+std::vector<uint8_t> steadyModule(bool tremolo) {
+    return steadyWriter(tremolo).bytes();
+}
+
+std::vector<uint8_t> steadyDsm() {
+    gf1::test::DsmWriter dsm(4, 1);
+    gf1::test::DsmSampleData tone;
+    tone.data = sineCycle(32, 100);
+    tone.loopLength = 32;
+    dsm.sample(1, tone).orders({0});
+    dsm.cell(0, 0, 0, gf1::PatternCell{1, 2 * (24 + 1), 0, 0});
+    dsm.cell(0, 0, 1, gf1::PatternCell{0, 0, EFFECT_SPEED, 0x1F});
+    return dsm.bytes();
 }
 
 std::vector<uint8_t> shortModule() {
@@ -67,7 +85,10 @@ int main(int argc, char** argv) {
     std::string dir = argv[1];
     if (!gf1::test::writeWholeFile(dir + "/steady.mod", steadyModule(false)) ||
         !gf1::test::writeWholeFile(dir + "/tremolo.mod", steadyModule(true)) ||
-        !gf1::test::writeWholeFile(dir + "/short.mod", shortModule())) {
+        !gf1::test::writeWholeFile(dir + "/short.mod", shortModule()) ||
+        !gf1::test::writeWholeFile(dir + "/steady.stk",
+                                   gf1::test::soundtrackerBytes(steadyWriter(false))) ||
+        !gf1::test::writeWholeFile(dir + "/steady.dsm", steadyDsm())) {
         std::fprintf(stderr, "make_fixture: cannot write into %s\n", dir.c_str());
         return 1;
     }

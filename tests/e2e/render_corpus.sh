@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # --render of every corpus file: the same bytes run after run, the length asked for, sound in
-# it; a FLAC holds the same samples as the WAV, and --rate converts to the length asked for.
+# it; a FLAC holds the same samples as the WAV, and --rate converts to the length asked for,
+# the same bytes run after run too.
 source "$(dirname "$0")/lib.sh"
 need sox soxi sha256sum
 corpus=${GF1PLAY_CORPUS:?GF1PLAY_CORPUS must name the corpus folder}
@@ -54,4 +55,6 @@ file=${files[0]}
 "$GF1PLAY" "$file" --render "$work/r.wav" --seconds 2 --rate 48000
 [ "$(soxi -r "$work/r.wav")" = 48000 ] && [ "$(soxi -s "$work/r.wav")" = 96000 ] ||
     fail "--rate 48000 for 2 s gave $(soxi -s "$work/r.wav") frames at $(soxi -r "$work/r.wav") Hz"
+"$GF1PLAY" "$file" --render "$work/r2.wav" --seconds 2 --rate 48000
+cmp -s "$work/r.wav" "$work/r2.wav" || fail "two renders with --rate differ"
 say "ok: ${#files[@]} files"

@@ -210,5 +210,71 @@ TEST(KeyLoop, LeftArrowStepsDownToZeroAndStays) {
     EXPECT_EQ(run.lines.back(), "MVOL: 064 SP: 000/003\r");
 }
 
+// What the keys tell the song's clock and the output: where the arrows moved the position (not
+// the left arrow at 0), the seconds [ and ] ask for, each new master volume once.
+TEST(KeyLoop, PositionSeekAndVolumeKeysReachTheirHooks) {
+    Loaded loaded = loadMod(ModWriter(4).orders({0, 0, 0}));
+    loaded.song->masterVolume = 254;
+    ScriptedConsole console({']', '[', 'M', 'K', 'K', 0xE0, 77, '+', '+', '-', 'x'});
+    CardlessDevice device;
+    std::vector<std::string> events;
+    PlaybackHooks hooks;
+    hooks.keepRunning = [&] { return console.keyWaiting(); };
+    hooks.seek = [&](int seconds) { events.push_back("seek " + std::to_string(seconds)); };
+    hooks.jumped = [&](int32_t at) { events.push_back("jumped " + std::to_string(at)); };
+    hooks.volumeChanged = [&](int v) { events.push_back("volume " + std::to_string(v)); };
+    testing::internal::CaptureStdout();
+    runPlayback(device, *loaded.song, console, 0, hooks);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(events, (std::vector<std::string>{"seek 10", "seek -10", "jumped 1", "jumped 0",
+                                                "jumped 1", "volume 255", "volume 254"}));
+}
+
+// Several files in one run print the hint once.
+TEST(KeyLoop, TheHintOnceARun) {
+    Loaded loaded = loadMod(ModWriter(4).orders({0}));
+    CardlessDevice device;
+    bool hintShown = false;
+    PlaybackHooks hooks;
+    hooks.hintShown = &hintShown;
+    std::string out;
+    for (int file = 0; file < 2; ++file) {
+        ScriptedConsole console({'q'});
+        testing::internal::CaptureStdout();
+        runPlayback(device, *loaded.song, console, 0, hooks);
+        out += testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(out, "Use +/- to control master volume\n\n");
+    EXPECT_TRUE(hintShown);
+}
+
+// In the background the loop writes nothing and prints no hint; in front it shows both.
+TEST(KeyLoop, NothingShownUntilInFront) {
+    class Background : public ScriptedConsole {
+    public:
+        using ScriptedConsole::ScriptedConsole;
+        bool inFront() override { return ++asked > 3; }
+        int asked = 0;
+    };
+    Loaded loaded = loadMod(ModWriter(4).orders({0}));
+    loaded.song->masterVolume = 100;
+    Background console(std::vector<int>{});
+    CardlessDevice device;
+    int passes = 0;
+    std::vector<size_t> writes;
+    std::string hint;
+    PlaybackHooks hooks;
+    hooks.keepRunning = [&] {
+        writes.push_back(console.lines.size());
+        return ++passes < 5;
+    };
+    testing::internal::CaptureStdout();
+    runPlayback(device, *loaded.song, console, 0, hooks);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Use +/- to control master volume\n\n");
+    // Asked before the start and on passes 1 and 2: in the background; in front from pass 3.
+    EXPECT_EQ(writes, (std::vector<size_t>{0, 0, 1, 1, 1}));
+    EXPECT_EQ(console.lines, (std::vector<std::string>{"MVOL: 100 SP: 000/001\r"}));
+}
+
 } // namespace
 } // namespace gf1::test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace gf1::test {
@@ -86,10 +88,51 @@ TEST(LevelPass, VolumeForAPeakFallsAsThePeakGrows) {
     EXPECT_LT(masterVolumeFor(4 * 32767), 100);
 }
 
+// The search on peaks that do not fall evenly with the volume (channels of other volumes round
+// to other steps of the driver's table), as a real song measured: it ends on a volume that was
+// measured to fit, within 1.5 dB of full scale where one is, and never on one measured too loud.
+TEST(LevelPass, SearchSettlesOnAMeasuredFit) {
+    struct Case {
+        const char* name;
+        int32_t atFull;
+        std::vector<std::pair<int, int32_t>> peaks; // volume and what a pass measures there
+        int choice;
+    } cases[] = {
+        // ballz finalman-quickie.xm: the guess clips, the foreseen step down clips too, the next
+        // lands 1.7 dB low; halfway back up fits.
+        {"uneven",
+         55697,
+         {{147, 33785}, {139, 34355}, {131, 27049}, {135, 31796}, {138, 34231}},
+         135},
+        // ironseed PHADOR.mod: the guess fits but lands 1.5 dB low; a step up fits.
+        {"low", 64223, {{131, 27497}, {143, 31150}}, 143},
+        {"quiet", 20000, {}, 255},
+    };
+    for (const Case& c : cases) {
+        LevelSearch search(c.atFull);
+        while (!search.done()) {
+            auto at = std::find_if(c.peaks.begin(), c.peaks.end(),
+                                   [&](const auto& p) { return p.first == search.volume(); });
+            ASSERT_NE(at, c.peaks.end()) << c.name << ": measured " << search.volume();
+            search.measured(at->second);
+            ASSERT_LE(search.passes(), 6) << c.name;
+        }
+        EXPECT_EQ(search.volume(), c.choice) << c.name;
+        EXPECT_LE(search.peak(), 32017) << c.name; // -0.2 dBFS
+    }
+    // The headroom: a song that peaks at -0.2 dBFS at 255 plays there; one at -0.18 is turned
+    // down.
+    LevelSearch atTarget(32017), justOver(32100);
+    EXPECT_TRUE(atTarget.done());
+    EXPECT_EQ(atTarget.volume(), FULL_MASTER_VOLUME);
+    EXPECT_FALSE(justOver.done());
+    EXPECT_LT(justOver.volume(), FULL_MASTER_VOLUME);
+}
+
 TEST(LevelPass, LoudSongStartsBelowTheClampNearFullScale) {
     Loaded loaded = loadMod(loudSong());
     ASSERT_EQ(loaded.result, SND_OK);
-    std::optional<LevelFinding> level = findLevel(*loaded.song, CardConfig{}, 0, 2.0);
+    std::optional<LevelFinding> level = findLevel(*loaded.song, LevelRun{CardConfig{}, 0, 2.0, {}});
     ASSERT_TRUE(level);
     EXPECT_GT(level->peakAtFull, 32767);
     EXPECT_LT(level->masterVolume, FULL_MASTER_VOLUME);
@@ -100,7 +143,10 @@ TEST(LevelPass, LoudSongStartsBelowTheClampNearFullScale) {
     OutputLevel atDefault = rendered(*loaded.song, -1);
     EXPECT_EQ(atDefault.clipped, 0u);
     EXPECT_GE(atDefault.peakDbfs(), -1.5);
-    EXPECT_LT(atDefault.peak, 32767);
+    EXPECT_LE(atDefault.peakDbfs(), -0.2); // the headroom kept for what a conversion adds
+    // Master volume 0 is silence (on the card it is the quiet floor of the volume table).
+    EXPECT_EQ(rendered(*loaded.song, 0).peak, 0);
+    EXPECT_GT(rendered(*loaded.song, 1).peak, 0);
 }
 
 // A quiet song keeps master volume 255, and a render after the pass is the render without it:
@@ -108,7 +154,7 @@ TEST(LevelPass, LoudSongStartsBelowTheClampNearFullScale) {
 TEST(LevelPass, QuietSongPlaysAsWithoutThePass) {
     Loaded loaded = loadMod(loudSong(20));
     ASSERT_EQ(loaded.result, SND_OK);
-    std::optional<LevelFinding> level = findLevel(*loaded.song, CardConfig{}, 0, 2.0);
+    std::optional<LevelFinding> level = findLevel(*loaded.song, LevelRun{CardConfig{}, 0, 2.0, {}});
     ASSERT_TRUE(level);
     EXPECT_EQ(level->masterVolume, FULL_MASTER_VOLUME);
     Loaded fresh = loadMod(loudSong(20));

@@ -2,6 +2,7 @@
 // files known by their content when the name has no known ending.
 #include "player/LoadReport.h"
 #include "support/DsmWriter.h"
+#include "support/ItWriter.h"
 #include "support/ModWriter.h"
 #include "support/RunProgram.h"
 #include "support/TempFile.h"
@@ -36,12 +37,22 @@ std::vector<uint8_t> smallDsm() {
     return dsm.bytes();
 }
 
+ItWriter smallIt() {
+    ItWriter it;
+    it.flags(0x0D).instrument(1, {}).sample(1, {.values = {1, 2, 3}}).sample(2, {.values = {4}});
+    return it;
+}
+
 TEST(LoadErrors, EachCauseOnStandardErrorBesideTheTableMessage) {
     const size_t modPatterns = ModWriter::patternsOffset;
     const size_t modSamples = modPatterns + 4 * 256;
     const size_t dsmHeaders = 64 + 2 + 1 + 2 * 8;
     const size_t dsmPatterns = dsmHeaders + 3 * 32;
     std::vector<uint8_t> text(2000, 'a');
+    const size_t itInstrument = smallIt().layout().instruments[0];
+    // The second sample's header pointer names the first's.
+    const std::vector<uint8_t> overlappingIt =
+        ItWriter(smallIt()).pointer(1, 1, uint32_t(smallIt().layout().sampleHeaders[0])).bytes();
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -79,10 +90,14 @@ TEST(LoadErrors, EachCauseOnStandardErrorBesideTheTableMessage) {
         {"DSM sample data", cut(smallDsm(), dsmPatterns + 512 + 40), ".dsm", "Error reading file\n",
          "cut short at byte " + std::to_string(dsmPatterns + 512 + 40) +
              ", in the data of sample 3"},
+        {"IT instrument", cut(smallIt().bytes(), itInstrument + 100), ".it", "Error reading file\n",
+         "cut short at byte " + std::to_string(itInstrument + 100) + ", in instrument 1"},
+        {"IT with overlapping blocks", overlappingIt, ".it", "Unknown module format\n",
+         "not an IT file: two blocks of the file overlap"},
         // No known ending and no known content: nothing on standard output, as before.
         {"text", text, ".txt", "",
          "not a module of a known format (no MOD tag at byte 1080, no DSM mark \"DSm\" at byte 0, "
-         "no S3M signature, no XM signature, not a 15-sample MOD)"},
+         "no S3M signature, no XM signature, no IT signature, not a 15-sample MOD)"},
     };
     for (const Case& c : cases) {
         TempFile file(c.bytes, c.suffix);

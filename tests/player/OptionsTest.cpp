@@ -36,6 +36,8 @@ TEST(Options, SeveralFilesInOrder) {
               "--render /nonexistent/out.wav takes one module; name a folder to render several");
     EXPECT_EQ(parse({"a.mod", "--render", "/nonexistent/out.wav"}).action,
               CommandLine::Action::Run);
+    EXPECT_EQ(usageMessage(parse({"a.mod", "b.mod", "--render", "-"})),
+              "--render - takes one module; name a folder to render several");
 }
 
 TEST(Options, ValuesAreCheckedWithSentences) {
@@ -63,6 +65,9 @@ TEST(Options, ValuesAreCheckedWithSentences) {
          "--card-port must be 210, 220, 230, 240, 250 or 260 (hexadecimal, 0x optional)"},
         {{"--card-port", "0x", "x.mod"},
          "--card-port must be 210, 220, 230, 240, 250 or 260 (hexadecimal, 0x optional)"},
+        {{"--volume", "3", "x.mod", "--volume=4"}, "--volume is given twice; give it once"},
+        {{"--render", "a.wav", "--seconds", "1", "--render", "b.wav", "x.mod"},
+         "--render is given twice; give it once"},
     };
     for (const Case& c : cases) {
         CommandLine command = parse(c.args);
@@ -102,7 +107,6 @@ TEST(Options, OptionsThatDoNothingNameBothOptions) {
          "--flac does nothing with --render o.wav (its ending chooses the format)"},
         {{"--render", "-", "--flac", "x.mod"},
          "--flac does nothing with --render - (standard output takes a WAV)"},
-        {{"--render", "o.wav", "--loop", "x.mod"}, "--loop does nothing with --render"},
         {{"--no-card", "--card-memory", "512", "x.mod"},
          "--card-memory does nothing with --no-card"},
         {{"--no-card", "--card-irq", "5", "--render", "o.wav", "x.mod"},
@@ -116,6 +120,7 @@ TEST(Options, OptionsThatDoNothingNameBothOptions) {
         {"--info", "--rows", "x.mod"},
         {"--rows", "--ticks", "100", "x.mod"},
         {"--seconds", "5", "--volume", "200", "--loop", "x.mod"},
+        {"--render", "o.wav", "--loop", "--seconds", "60", "x.mod"},
         {"--render", "o.wav", "--volume", "100", "--seconds", "1", "x.mod"},
         {"--render", "o.wav", "--rate", "22050", "--seconds", "2", "--voices", "20", "x.mod"},
         {"--render", testing::TempDir(), "--flac", "a.mod", "b.mod"},
@@ -145,10 +150,10 @@ TEST(Options, HelpListsKeysEnvironmentAndExitCodesWithoutTypeTags) {
     ASSERT_EQ(help.action, CommandLine::Action::Help);
     EXPECT_EQ(help.status, 0);
     const std::string& text = help.text;
-    for (const char* wanted :
-         {"Esc, q", "+ / -", "Left / Right", "Space", "n / p", "h, ?", "ULTRASND", "130, 143",
-          "--volume N", "--loop", "--flac", "--render OUT.wav|OUT.flac|DIR|-", "--seconds N",
-          "--voices N", "--trace-ports FILE", "--card-port PORT", "--card-memory KB"})
+    for (const char* wanted : {"Esc, q", "+ / -", "Left / Right", "[ / ]", "Space", "n / p", "h, ?",
+                               "ULTRASND", "130, 143", "--volume N", "--loop", "--flac",
+                               "--render OUT.wav|OUT.flac|DIR|-", "--seconds N", "--voices N",
+                               "--trace-ports FILE", "--card-port PORT", "--card-memory KB"})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
     for (const char* tag : {"INT:", "TEXT", "FLOAT", ":{", "NUMBER", "[INT]"})
         EXPECT_EQ(text.find(tag), std::string::npos) << tag;

@@ -2,8 +2,9 @@
 # The man page renders without a warning and holds its sections; every option that --help lists
 # is in the man page and in the bash completion, so the three can't drift apart; the completion
 # offers the files of every ending that chooses a format. PAGES is where the build wrote both.
+# The help, the man page and the README give one ULTRASND example.
 set -euo pipefail
-gf1play=$1 pages=$2
+gf1play=$1 pages=$2 readme=$3
 page="$pages/gf1play.1"
 completion="$pages/gf1play.bash"
 command -v man >/dev/null || { echo "man is not installed"; exit 77; }
@@ -15,6 +16,11 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS ENVIRONMENT "EXIT STATUS" 
     grep -q "^$section" <<<"$text" || { echo "man page: no $section section"; exit 1; }
 done
 grep -q ULTRASND <<<"$text" || { echo "man page: ULTRASND missing"; exit 1; }
+# One ULTRASND example in the help, the man page and the README: the line the program itself uses.
+example=$("$gf1play" --help | grep -oE '"[0-9a-f]+(,[0-9]+){4}"' | tr -d '"')
+[ -n "$example" ] || { echo "--help gives no ULTRASND example"; exit 1; }
+grep -qF "$example" <<<"$text" || { echo "man page: not the ULTRASND example $example"; exit 1; }
+grep -qF "\`$example\`" "$readme" || { echo "README: not the ULTRASND example $example"; exit 1; }
 
 bash -n "$completion"
 options=$("$gf1play" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u)
@@ -31,10 +37,11 @@ result=$(bash -c 'source "$1"; COMP_WORDS=(gf1play --card-memory 5); COMP_CWORD=
 # Module files by every ending, in any case, and folders; not other files.
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-touch "$dir/a.mod" "$dir/B.DSM" "$dir/c.s3m" "$dir/d.Xm" "$dir/e.stk" "$dir/notes.txt" "$dir/axm"
+touch "$dir/a.mod" "$dir/B.DSM" "$dir/c.s3m" "$dir/d.Xm" "$dir/e.stk" "$dir/f.It" "$dir/notes.txt" \
+    "$dir/axm" "$dir/edit"
 mkdir "$dir/sub"
 result=$(bash -c 'source "$1"; COMP_WORDS=(gf1play "$2/"); COMP_CWORD=1; _gf1play; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$dir" | sort | tr '\n' ' ')
-expected="$dir/B.DSM $dir/a.mod $dir/c.s3m $dir/d.Xm $dir/e.stk $dir/sub "
+expected="$dir/B.DSM $dir/a.mod $dir/c.s3m $dir/d.Xm $dir/e.stk $dir/f.It $dir/sub "
 [ "$result" = "$expected" ] || { echo "completion of module files: '$result', expected '$expected'"; exit 1; }
-grep -q "MOD, DSM, S3M and XM" <<<"$text" || { echo "man page: the formats are not named"; exit 1; }
+grep -q "MOD, DSM, S3M, XM and IT" <<<"$text" || { echo "man page: the formats are not named"; exit 1; }
 echo "man page and completion agree with --help"

@@ -22,9 +22,10 @@ struct Target {
 };
 
 constexpr Target targets[] = {
-    {"fuzz_mod_loader", fuzzModLoader}, {"fuzz_dsm_loader", fuzzDsmLoader},
-    {"fuzz_s3m_loader", fuzzS3mLoader}, {"fuzz_stk_loader", fuzzStkLoader},
-    {"fuzz_xm_loader", fuzzXmLoader},   {"fuzz_device_play", fuzzDevicePlay},
+    {"fuzz_mod_loader", fuzzModLoader},   {"fuzz_dsm_loader", fuzzDsmLoader},
+    {"fuzz_s3m_loader", fuzzS3mLoader},   {"fuzz_stk_loader", fuzzStkLoader},
+    {"fuzz_xm_loader", fuzzXmLoader},     {"fuzz_it_loader", fuzzItLoader},
+    {"fuzz_device_play", fuzzDevicePlay},
 };
 
 void replay(Entry entry, const std::vector<uint8_t>& bytes) {
@@ -101,10 +102,28 @@ TEST(FuzzReplay, XmSeedsLoadAndKeepTheModel) {
     }
 }
 
+TEST(FuzzReplay, ItSeedsLoadAndKeepTheModel) {
+    for (const Seed& seed : itSeeds()) {
+        SCOPED_TRACE(seed.name);
+        EXPECT_EQ(loadItBytes(seed.bytes).result, SND_OK);
+        replay(fuzzItLoader, seed.bytes);
+    }
+    for (const std::string& path : itCorpusFiles()) {
+        SCOPED_TRACE(path);
+        const std::vector<uint8_t> bytes = readWholeFile(path);
+        replay(fuzzItLoader, bytes);
+        const std::vector<uint8_t> shortened = itWithShortSamples(bytes, IT_SEED_SAMPLE_FRAMES);
+        EXPECT_LE(shortened.size(), 65536u); // the fuzz target's longest input
+        EXPECT_EQ(loadItBytes(shortened).result, SND_OK);
+        replay(fuzzItLoader, shortened);
+    }
+}
+
 // What a kept input must load as: the result code of the target's loader (the device target
 // takes the MOD loader's, or the DSM loader's when the MOD loader refuses the bytes).
 SoundError loadResult(const std::string& target, const std::vector<uint8_t>& bytes) {
     if (target == "fuzz_dsm_loader") return loadDsmBytes(bytes).result;
+    if (target == "fuzz_it_loader") return loadItBytes(bytes).result;
     const SoundError mod = loadModBytes(bytes).result;
     if (target == "fuzz_mod_loader" || mod == SND_OK) return mod;
     return loadDsmBytes(bytes).result;

@@ -10,7 +10,7 @@ namespace gf1::test {
 namespace {
 
 double stepSeconds(int32_t timer) {
-    return TickTimer::stepLength(timer) * STEP_SECONDS;
+    return double(TickTimer::stepLength(timer)) / STEPS_PER_SECOND;
 }
 
 // At any one tempo every tick takes the count nearest the exact time still owed (one below or

@@ -53,6 +53,9 @@ TEST(SongFormats, ByTheNamesEnding) {
         {"song.xm", "XM"},
         {"SONG.XM", "XM"},
         {".xM", "XM"},
+        {"song.it", "IT"},
+        {"SONG.IT", "IT"},
+        {"edit", "none"},
         {"songxm", "none"},
         {"xm", "none"},
         {"song.mod.bak", "none"},
@@ -90,6 +93,9 @@ TEST(SongFormats, ByContent) {
         {"text named .mod", std::vector<uint8_t>(5000, 'a'), ".mod", "MOD"},
         {"XM without its ending", XmWriter(2).bytes(), ".dat", "XM"},
         {"XM named .mod", XmWriter(2).bytes(), ".mod", "XM"},
+        {"IT without its ending", ItWriter().bytes(), ".dat", "IT"},
+        {"IT named .mod", ItWriter().bytes(), ".mod", "IT"},
+        {"IT named .xm", ItWriter().bytes(), ".xm", "XM"},
         {"empty file", {}, ".bin", "none"},
     };
     for (const Case& c : cases) {
@@ -102,9 +108,9 @@ TEST(SongFormats, ByContent) {
 // Every row holds together: its probe takes its own files, its song loads them, and the loaded
 // song's effect set leads back to the row.
 TEST(SongFormats, EveryRowLoadsWhatItsProbeTakes) {
-    const std::vector<uint8_t> files[] = {soundtrackerSong().bytes(), DsmWriter(2, 1).bytes(),
-                                          s3mSong().bytes(), XmWriter(2).bytes(),
-                                          soundtrackerBytes(soundtrackerSong())};
+    const std::vector<uint8_t> files[] = {
+        soundtrackerSong().bytes(), DsmWriter(2, 1).bytes(), s3mSong().bytes(),
+        XmWriter(2).bytes(),        ItWriter().bytes(),      soundtrackerBytes(soundtrackerSong())};
     ASSERT_EQ(songFormats().size(), std::size(files));
     for (size_t i = 0; i < std::size(files); ++i) {
         const SongFormat& format = songFormats()[i];
@@ -137,6 +143,8 @@ TEST(SongFacts, TitleAndReductionForEveryFormat) {
         {"15-sample MOD", loadStkBytes(stk), "Soundtracker tune", false},
         {"S3M", loadS3mBytes(s3m), "A title of 28 characters...\x01", true},
         {"XM", loadXm(XmWriter(2).moduleName("An XM tune  ")), "An XM tune", true},
+        {"IT", loadIt(ItWriter().songName("An IT tune of 26 letters!!")),
+         "An IT tune of 26 letters!!", true},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(c.loaded.result, SND_OK) << c.what;

@@ -53,6 +53,11 @@ Loaded loadXmBytes(const std::vector<uint8_t>& bytes) {
     return loadPath<XmSong>(file.path());
 }
 
+Loaded loadItBytes(const std::vector<uint8_t>& bytes) {
+    TempFile file(bytes, ".it");
+    return loadPath<ItSong>(file.path());
+}
+
 std::string corpusDir() {
     return GF1PLAY_TEST_DATA "/corpus";
 }
@@ -75,6 +80,14 @@ std::vector<std::string> xmCorpusFiles() {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(xmCorpusDir()))
         if (entry.path().extension() == ".xm") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> itCorpusFiles() {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(GF1PLAY_TEST_DATA "/it"))
+        if (entry.path().extension() == ".it") files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
     return files;
 }

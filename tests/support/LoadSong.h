@@ -2,11 +2,13 @@
 #pragma once
 
 #include "song/DsmSong.h"
+#include "song/ItSong.h"
 #include "song/ModSong.h"
 #include "song/S3mSong.h"
 #include "song/StkSong.h"
 #include "song/XmSong.h"
 #include "support/DsmWriter.h"
+#include "support/ItWriter.h"
 #include "support/ModWriter.h"
 #include "support/S3mWriter.h"
 #include "support/StkWriter.h"
@@ -43,6 +45,13 @@ inline Loaded loadXm(const XmWriter& writer) {
 inline const XmSong& asXm(const Loaded& loaded) {
     return static_cast<const XmSong&>(*loaded.song);
 }
+Loaded loadItBytes(const std::vector<uint8_t>& bytes);
+inline Loaded loadIt(const ItWriter& writer) {
+    return loadItBytes(writer.bytes());
+}
+inline const ItSong& asIt(const Loaded& loaded) {
+    return static_cast<const ItSong&>(*loaded.song);
+}
 
 // The project's copies of real modules.
 std::string corpusDir();
@@ -51,5 +60,6 @@ std::vector<std::string> s3mCorpusFiles(); // full paths, sorted
 Loaded loadFile(const std::string& path);  // of the format the file's name and content choose
 std::string xmCorpusDir();
 std::vector<std::string> xmCorpusFiles(); // full paths, sorted
+std::vector<std::string> itCorpusFiles(); // full paths, sorted
 
 } // namespace gf1::test
