@@ -1,11 +1,12 @@
 // Load plus prepareSong of a 500 KB module, every sample byte going to the card through dramPoke
-// (five port accesses each), and of the largest module of the test corpus. Best of five.
+// (five port accesses each), of the largest MOD of the test corpus, and of the largest XM, whose
+// samples the card holds only reduced (planned, narrowed, halved). Best of nine.
 #include "CpuClock.h"
 #include "device/gus/GusDevice.h"
 #include "emu/Machine.h"
 #include "platform/InterruptFlag.h"
 #include "platform/hosted/HostedPlatform.h"
-#include "song/ModSong.h"
+#include "song/SongFormat.h"
 
 #include <unistd.h>
 
@@ -17,9 +18,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,14 +98,15 @@ Timing measure(const std::string& path, gf1::MachineThreads threads) {
         gf1::HostedPlatform hosted(machine); // ULTRASND: the process's, else the machine's card
         gf1::GusDevice device(hosted.platform());
         const auto start = Clock::now();
-        gf1::ModSong song(path.c_str());
-        if (song.load() != gf1::SND_OK) return best;
+        std::unique_ptr<gf1::Song> loaded = gf1::createSong(path);
+        if (!loaded || loaded->load() != gf1::SND_OK) return best;
+        gf1::Song& song = *loaded;
         const double loadMs = msSince(start);
         if (device.prepareSong(song, 0) != gf1::SND_OK) return best;
         const double totalMs = msSince(start);
-        best.sampleBytes = 0;
+        best.sampleBytes = 0; // what went to the card
         for (int32_t i = 0; i < song.sampleCount; ++i)
-            best.sampleBytes += song.samples[i].length;
+            if (song.samples[i].cardAddress != 0) best.sampleBytes += song.samples[i].length;
         device.freeSong(song);
         best.loadMs = std::min(best.loadMs, loadMs);
         best.prepareMs = std::min(best.prepareMs, totalMs - loadMs);
@@ -253,12 +257,12 @@ void breakdown() {
     std::printf("  one std::mutex try_lock and unlock, per byte   %6.2f\n", tryLockOnly);
 }
 
-std::string largestModule(const fs::path& directory) {
+std::string largestModule(const fs::path& directory, const char* ending) {
     std::string largest;
     std::uintmax_t largestBytes = 0;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
-        if (entry.path().extension() != ".mod") continue;
+        if (entry.path().extension() != ending) continue;
         const std::uintmax_t bytes = entry.file_size(error);
         if (!error && bytes > largestBytes) {
             largestBytes = bytes;
@@ -270,9 +274,11 @@ std::string largestModule(const fs::path& directory) {
 
 } // namespace
 
-// "load_upload [DIRECTORY]": the corpus directory to take the largest module from.
+// "load_upload [DIRECTORY [XM-DIRECTORY]]": the corpus directories to take the largest MOD and
+// XM from.
 int main(int argc, char** argv) {
     const fs::path corpus = argc > 1 ? argv[1] : GF1PLAY_CORPUS;
+    const fs::path xmCorpus = argc > 2 ? argv[2] : GF1PLAY_XM_CORPUS;
     const fs::path built =
         fs::temp_directory_path() / ("gf1play-load-upload-" + std::to_string(getpid()) + ".mod");
     {
@@ -291,11 +297,15 @@ int main(int argc, char** argv) {
                 "total ms", "ns/access");
     report("500 KB module (31 samples, built here)", built.string());
     fs::remove(built);
-    const std::string largest = largestModule(corpus);
-    if (largest.empty())
-        std::printf("no .mod files in %s\n", corpus.c_str());
-    else
-        report(fs::path(largest).filename().c_str(), largest);
+    // "bytes" is what went to the card: for the XM, its samples as the card holds them.
+    for (const auto& [directory, ending] :
+         {std::pair{corpus, ".mod"}, std::pair{xmCorpus, ".xm"}}) {
+        const std::string largest = largestModule(directory, ending);
+        if (largest.empty())
+            std::printf("no %s files in %s\n", ending, directory.c_str());
+        else
+            report(fs::path(largest).filename().c_str(), largest);
+    }
     breakdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Checks of the card-memory heap and of the sample blocks carved out of it.
 #include "fuzz/CardHeapCheck.h"
 
+#include "device/gus/CardPlan.h"
 #include "fuzz/FuzzCard.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace {
 constexpr uint32_t BANK_BYTES = 0x40000;
 
 uint32_t blockBytes(const Sample& sample) {
-    return (GusDevice::cardBytes(sample) + 31) & ~uint32_t(31); // what uploadSample allocates
+    return CardHeap::rounded(sample.length + cardTailBytes(sample.flags)); // what the upload takes
 }
 
 std::string hex(uint32_t value) {
@@ -99,7 +100,11 @@ std::string findPlacementFault(const Song& song, const std::vector<HeapBlock>& f
         const uint32_t at = s.cardAddress, bytes = blockBytes(s);
         if (at < 32 || at > memoryBytes || bytes > memoryBytes - at)
             return name + ": block " + hex(at) + " outside card memory";
-        if (at / BANK_BYTES != (at + bytes - 1) / BANK_BYTES) return name + ": block across a bank";
+        // Only a 16-bit voice is bound to its bank; an 8-bit sample may cross where the song
+        // lets the card hold its samples otherwise than loaded.
+        const bool mayCross = song.samplesMayBeReduced && (s.flags & SAMPLE_16BIT) == 0;
+        if (!mayCross && at / BANK_BYTES != (at + bytes - 1) / BANK_BYTES)
+            return name + ": block across a bank";
         if (s.loopStart < at || s.loopLength < s.loopStart || s.loopLength > at + s.length)
             return name + ": loop addresses " + hex(s.loopStart) + ".." + hex(s.loopLength) +
                    " outside its data at " + hex(at);

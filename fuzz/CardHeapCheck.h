@@ -24,7 +24,8 @@ std::string readFreeList(GusDevice& device, uint32_t memoryBytes, std::vector<He
 const std::vector<HeapBlock>& freshFreeList(uint32_t memoryKb);
 
 // After a preparation: the first sample whose block lies outside card memory, across a bank
-// boundary, over another sample or a free block, or whose loop addresses leave its data; "".
+// boundary (16-bit, or of a song whose samples stay as loaded), over another sample or a free
+// block, or whose loop addresses leave its data; "".
 std::string findPlacementFault(const Song& song, const std::vector<HeapBlock>& freeList,
                                uint32_t memoryBytes);
 

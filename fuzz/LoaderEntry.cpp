@@ -38,6 +38,8 @@ void exercise(const char* loader, int32_t effectSet, const uint8_t* data, size_t
     SoundError result = song.load();
     if (!isLoaderResult(result)) fail(loader, "result code " + std::to_string(result));
     if (song.file != nullptr) fail(loader, "file left open");
+    if (std::string fault = findFailureFault(song, result, size); !fault.empty())
+        fail(loader, fault);
     if (result != SND_OK) return; // the destructor frees what the load had made
 
     if (std::string fault = findModelFault(song, effectSet); !fault.empty()) fail(loader, fault);
@@ -83,6 +85,8 @@ int fuzzXmLoader(const uint8_t* data, size_t size) {
     SoundError result = song.load();
     if (!isLoaderResult(result)) fail(loader, "result code " + std::to_string(result));
     if (song.file != nullptr) fail(loader, "file left open");
+    if (std::string fault = findFailureFault(song, result, size); !fault.empty())
+        fail(loader, fault);
     if (result != SND_OK) return 0;
 
     if (std::string fault = findXmModelFault(song); !fault.empty()) fail(loader, fault);
@@ -99,12 +103,11 @@ int fuzzItLoader(const uint8_t* data, size_t size) {
     SoundError result = song.load();
     if (!isLoaderResult(result)) fail(loader, "result code " + std::to_string(result));
     if (song.file != nullptr) fail(loader, "file left open");
-    // What a refusal or a short read notes must be one thing or the other.
-    const LoadFailure& failure = song.loadFailure();
-    if (result == SND_ERR_UNKNOWN_FORMAT && failure.refusal == nullptr)
+    if (std::string fault = findFailureFault(song, result, size); !fault.empty())
+        fail(loader, fault);
+    // No IT part is cut short into a refusal: every refusal says why.
+    if (result == SND_ERR_UNKNOWN_FORMAT && song.loadFailure().refusal == nullptr)
         fail(loader, "refused without a reason");
-    if (result == SND_ERR_READ && failure.part == LoadPart::None && failure.systemError == 0)
-        fail(loader, "a short read that names no part");
     if (result != SND_OK) return 0;
 
     if (std::string fault = findItModelFault(song); !fault.empty()) fail(loader, fault);

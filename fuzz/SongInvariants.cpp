@@ -134,4 +134,21 @@ std::string findCopyFault(const Song& a, const Song& b) {
     return "";
 }
 
+std::string findFailureFault(const Song& song, SoundError result, uint64_t size) {
+    const LoadFailure& failure = song.loadFailure();
+    switch (result) {
+    case SND_ERR_READ:
+        if (failure.systemError != 0) return "";
+        if (failure.part == LoadPart::None) return "a short read that names no part";
+        if (failure.endByte != int64_t(size)) return "a short read that ends elsewhere";
+        return "";
+    case SND_ERR_UNKNOWN_FORMAT:
+        // A MOD whose tag is cut off is of no known tag, and cut short where its tag would be.
+        if (failure.refusal == nullptr && failure.part == LoadPart::None)
+            return "a refusal that says no why";
+        return "";
+    default: return "";
+    }
+}
+
 } // namespace gf1

@@ -14,4 +14,8 @@ std::string findModelFault(const Song& song, int32_t effectSet);
 // The first difference between a song and its copy (fields, sample data, pattern bytes), or "".
 std::string findCopyFault(const Song& original, const Song& copy);
 
+// What is wrong with the cause a failed load of a `size`-byte file gives, or "": a short read
+// names the part and ends at the file's end, a refusal says why.
+std::string findFailureFault(const Song& song, SoundError result, uint64_t size);
+
 } // namespace gf1

@@ -150,7 +150,7 @@ constexpr Reach reaches[] = {
     {"--loop", RENDER | LIVE},
     {"--voices", RENDER | LIVE},
     {"--extra-voices", RENDER | LIVE},
-    {"--card-memory", RENDER | LIVE},
+    {"--card-memory", INSPECT | RENDER | LIVE}, // --info says how the samples fit the card
     {"--card-port", RENDER | LIVE},
     {"--card-irq", RENDER | LIVE},
     {"--card-dma", RENDER | LIVE},
@@ -162,6 +162,8 @@ constexpr Reach reaches[] = {
 std::optional<std::string> idleOption(CLI::App& app, const Options& options) {
     auto given = [&app](const char* name) { return app.get_option(name)->count() > 0; };
     if (given("--ticks") && !options.rows) return "--ticks does nothing without --rows";
+    if (given("--card-memory") && options.rows && !options.info)
+        return "--card-memory does nothing with --rows";
     const char* inspect = options.info ? "--info" : "--rows";
     unsigned mode = options.info || options.rows ? INSPECT : given("--render") ? RENDER : LIVE;
     for (const Reach& r : reaches) {
@@ -223,7 +225,8 @@ void describe(CLI::App& app, Options& options, RawValues& raw) {
 
     app.add_option("FILE", options.files,
                    "the modules, played in turn (a name ending in " + formatEndings() +
-                       " chooses the format; any other is known by its content)")
+                       " chooses the format where the content agrees; otherwise the content "
+                       "chooses)")
         ->option_text("...");
     app.add_flag("--info", options.info,
                  "print a summary of each module (title, samples, duration) instead of playing");
@@ -258,7 +261,8 @@ void describe(CLI::App& app, Options& options, RawValues& raw) {
                    "voices to keep for single samples beside the song (0..31, default 0)")
         ->option_text("N");
     app.add_option("--card-memory", raw.cardMemory,
-                   "the card's memory: 256, 512, 768 or 1024 KB (default 1024)")
+                   "the card's memory: 256, 512, 768 or 1024 KB (default 1024); with --info, "
+                   "how an S3M or XM song's samples fit it")
         ->option_text("KB");
     app.add_option("--card-port", raw.cardPort,
                    "the card's base port, hexadecimal: 210..260 (default 220; 0x240 or 240)")

@@ -95,6 +95,7 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
     hooks.prepareFailed = explainPrepareFailure;
     hooks.hintShown = options.hintShown;
     hooks.prepared = [&] {
+        noteCardFit(song);
         machine.releaseZeroCardPages();
         // The card's rate is known once prepareSong has set the voice count.
         rateHz = machine.frameRateHz();

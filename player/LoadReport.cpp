@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 
 namespace gf1 {
@@ -26,6 +27,7 @@ std::string systemCause(int error) {
 
 std::string partName(const LoadFailure& failure) {
     std::string index = std::to_string(failure.index);
+    if (failure.instrument > 0) index += " of instrument " + std::to_string(failure.instrument);
     switch (failure.part) {
     case LoadPart::Header: return "the header";
     case LoadPart::SampleHeaders: return "the header of sample " + index;
@@ -38,6 +40,13 @@ std::string partName(const LoadFailure& failure) {
     return "the file";
 }
 
+// "a MOD", "an S3M", "an XM": the article as the name is said, letter by letter (MOD as a word).
+std::string withArticle(std::string_view name) {
+    const bool vowelSound =
+        !name.empty() && std::string_view("AEFHILNORSX").find(name[0]) != std::string_view::npos;
+    return (vowelSound ? "an " : "a ") + std::string(name);
+}
+
 } // namespace
 
 FileFacts factsAbout(const std::string& path) {
@@ -48,6 +57,7 @@ FileFacts factsAbout(const std::string& path) {
         return facts;
     }
     facts.directory = S_ISDIR(info.st_mode);
+    facts.regular = S_ISREG(info.st_mode);
     facts.bytes = int64_t(info.st_size);
     return facts;
 }
@@ -64,11 +74,8 @@ std::string loadCause(const FileFacts& facts, const SongFormat* format, SoundErr
             missing += (missing.empty() ? "" : ", ") + std::string(known.missing);
         return "not a module of a known format (" + missing + ")";
     }
-    if (failure.refusal != nullptr) {
-        const std::string name(familyName(*format));
-        const bool vowel = std::string_view("AEIOU").find(name[0]) != std::string_view::npos;
-        return std::string(vowel ? "not an " : "not a ") + name + " file: " + failure.refusal;
-    }
+    if (failure.refusal != nullptr)
+        return "not " + withArticle(familyName(*format)) + " file: " + failure.refusal;
     if (failure.part != LoadPart::None) {
         std::string where = failure.endByte >= 0
                                 ? "cut short at byte " + std::to_string(failure.endByte)
@@ -86,44 +93,100 @@ SoundError shownCode(const FileFacts& facts, SoundError code) {
     return code;
 }
 
-LoadedSong readSong(const std::string& file) {
+namespace {
+
+// The result and its cause once the bytes are read: the load, or why there is no song.
+LoadedSong describe(const FileFacts& facts, SongLoad load) {
     LoadedSong loaded;
-    FileFacts facts = factsAbout(file);
-    loaded.format = facts.statError == 0 && !facts.directory ? formatOf(file) : formatForName(file);
-    if (loaded.format == nullptr) {
-        // A file that exists but could not be read for its content says so.
-        LoadFailure unread;
-        if (facts.statError == 0 && !facts.directory) {
-            if (std::FILE* probe = std::fopen(file.c_str(), "rb"))
-                std::fclose(probe);
-            else
-                unread.systemError = errno;
-        }
-        loaded.cause = loadCause(facts, nullptr, SND_ERR_UNKNOWN_FORMAT, unread);
+    loaded.format = load.format;
+    if (load.unplayed != nullptr) {
+        // The table's message where the name's ending chose a format, as for any refusal.
+        if (load.format != nullptr) loaded.shownError = SND_ERR_UNKNOWN_FORMAT;
+        loaded.cause = std::string(load.unplayed) + ", a format gf1play does not play";
+        loaded.format = nullptr;
         return loaded;
     }
-    std::unique_ptr<Song> song = createSong(file, *loaded.format);
-    if (!song) {
+    if (load.format == nullptr) {
+        // No table message for a file of no known format, as for a name of no format.
+        loaded.cause = loadCause(facts, nullptr, SND_ERR_UNKNOWN_FORMAT, LoadFailure{});
+        return loaded;
+    }
+    if (!load.song) {
         // As for a file of no format, no table message.
         loaded.cause = "not enough memory for the song";
         loaded.format = nullptr;
         return loaded;
     }
-    if (SoundError result = song->load(); result != SND_OK) {
-        loaded.shownError = shownCode(facts, result);
-        loaded.cause = loadCause(facts, loaded.format, result, song->loadFailure());
+    if (load.result != SND_OK) {
+        loaded.shownError = shownCode(facts, load.result);
+        loaded.cause = loadCause(facts, load.format, load.result, load.song->loadFailure());
         return loaded;
     }
-    loaded.song = std::move(song);
+    loaded.song = std::move(load.song);
     return loaded;
 }
 
-LoadedSong loadSong(const std::string& file) {
-    LoadedSong loaded = readSong(file);
+// readSong of a file; where `onceRead` is given and the file is no regular one (a pipe, a
+// FIFO), its bytes are kept there too.
+LoadedSong readFile(const std::string& file, std::optional<std::vector<uint8_t>>* onceRead) {
+    FileFacts facts = factsAbout(file);
+    LoadFailure unread;
+    ModuleBytes bytes;
+    // Read once: a pipe or a FIFO gives its bytes only to the first reader.
+    if (facts.statError == 0 && !facts.directory) {
+        bytes = readModuleFile(file.c_str());
+        unread.systemError = bytes.systemError;
+    }
+    if (facts.statError != 0 || facts.directory || bytes.systemError != 0 || bytes.tooLarge ||
+        bytes.noMemory) {
+        // The name's row still decides whether the table's message is shown, as for a loader
+        // that could not open its file.
+        LoadedSong loaded;
+        SoundError code = facts.statError != 0 ? SND_ERR_FILE_NOT_FOUND : SND_ERR_READ;
+        if (bytes.tooLarge) code = SND_ERR_UNKNOWN_FORMAT;
+        if (bytes.noMemory) code = SND_ERR_NO_MEMORY;
+        const SongFormat* byName = formatForName(file);
+        if (byName != nullptr) loaded.shownError = shownCode(facts, code);
+        loaded.cause = bytes.tooLarge ? "larger than 256 MB, more than a module file holds"
+                                      : loadCause(facts, byName, code, unread);
+        return loaded;
+    }
+    facts.bytes = int64_t(bytes.size); // what was read, which a FIFO's size does not tell
+    if (onceRead != nullptr && !facts.regular)
+        onceRead->emplace(bytes.data.get(), bytes.data.get() + bytes.size);
+    return describe(facts, loadSong(file, std::move(bytes)));
+}
+
+// The failure of a load on the two outputs.
+LoadedSong printed(const std::string& file, LoadedSong loaded) {
     if (loaded.song) return loaded;
     if (loaded.shownError != SND_OK) printError(loaded.shownError);
     printCause(file, loaded.cause);
     return loaded;
+}
+
+} // namespace
+
+LoadedSong readSong(const std::string& file) {
+    return readFile(file, nullptr);
+}
+
+LoadedSong readSong(const std::string& fileName, const uint8_t* bytes, size_t size) {
+    const FileFacts facts{.bytes = int64_t(size)};
+    return describe(facts, loadSongFromBytes(fileName, bytes, size));
+}
+
+LoadedSong loadSong(const std::string& file) {
+    return printed(file, readSong(file));
+}
+
+LoadedSong FileLoader::load(const std::string& file) {
+    if (auto kept = onceRead_.find(file); kept != onceRead_.end())
+        return printed(file, readSong(file, kept->second.data(), kept->second.size()));
+    std::optional<std::vector<uint8_t>> onceRead;
+    LoadedSong loaded = readFile(file, &onceRead);
+    if (onceRead) onceRead_.emplace(file, std::move(*onceRead));
+    return printed(file, std::move(loaded));
 }
 
 } // namespace gf1

@@ -7,8 +7,10 @@
 #include "song/SongFormat.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace gf1 {
 
@@ -16,6 +18,7 @@ namespace gf1 {
 struct FileFacts {
     int statError = 0; // errno of stat; 0 when the path exists
     bool directory = false;
+    bool regular = false; // a plain file, which can be read again
     int64_t bytes = -1;
 };
 
@@ -38,12 +41,26 @@ struct LoadedSong {
     std::string cause;
 };
 
-// Chooses the format (name, else content) and loads, printing nothing: a failure is described
-// in the result, for whichever front end shows it.
+// Reads the file once, chooses the format by its name and content (formatOf) and loads,
+// printing nothing: a failure is described in the result, for whichever front end shows it.
 LoadedSong readSong(const std::string& file);
+// The same for a module's bytes in memory under a file name (a browser's file); the bytes are
+// copied, the caller keeps its own.
+LoadedSong readSong(const std::string& fileName, const uint8_t* bytes, size_t size);
 
 // readSong, and when it fails the table's message on standard output and the cause on
 // standard error.
 LoadedSong loadSong(const std::string& file);
+
+// loadSong for a list of files that may name one again (the previous file, one FIFO twice): the
+// bytes of a file that can be read only once (a pipe, a FIFO) are kept, and that file loads from
+// them the next time instead of waiting on the FIFO or finding the pipe empty.
+class FileLoader {
+public:
+    LoadedSong load(const std::string& file);
+
+private:
+    std::map<std::string, std::vector<uint8_t>> onceRead_;
+};
 
 } // namespace gf1

@@ -116,6 +116,7 @@ Rendered renderAt(SoundDevice& device, Machine& machine, Song& song, const Rende
         explainPrepareFailure(failed, song, options.extraVoices);
         return result;
     }
+    noteCardFit(song);
     machine.releaseZeroCardPages();
     // The card's rate follows the voice count that prepareSong just set.
     const double cardRateHz = machine.frameRateHz();

@@ -1,6 +1,8 @@
 // The --info summary: what every song has, then what its format adds.
 #include "player/SongInfo.h"
 
+#include "player/CardFitText.h"
+
 #include "sequencer/RowTrace.h"
 #include "song/PrintableText.h"
 #include "song/SongFormat.h"
@@ -19,7 +21,7 @@ std::string clockTime(double seconds) {
     return text;
 }
 
-void printSongInfo(Song& song, const std::string& fileName, std::FILE* out) {
+void printSongInfo(Song& song, const std::string& fileName, uint32_t cardMemoryKb, std::FILE* out) {
     const SongFormat* format = formatOf(song);
     std::fprintf(out, "file: %s\n", fileName.c_str());
     std::fprintf(out, "title: %s\n", printableText(song.title()).c_str());
@@ -29,6 +31,7 @@ void printSongInfo(Song& song, const std::string& fileName, std::FILE* out) {
     const SongEnd end = findSongEnd(song);
     std::fprintf(out, "duration: %s%s\n", clockTime(end.seconds).c_str(),
                  end.reason == SongEndReason::Limit ? " (no end found within that time)" : "");
+    writeCardFit(song, cardMemoryKb, out);
     song.writeParts(out);
 }
 

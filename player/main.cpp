@@ -20,8 +20,9 @@ namespace {
 int inspect(const gf1::Options& options) {
     int status = 0;
     bool first = true;
+    gf1::FileLoader loader;
     for (const std::string& file : options.files) {
-        gf1::LoadedSong loaded = gf1::loadSong(file);
+        gf1::LoadedSong loaded = loader.load(file);
         if (!loaded.song) {
             status = gf1::EXIT_FAILED;
             continue;
@@ -30,7 +31,7 @@ int inspect(const gf1::Options& options) {
         first = false;
         // The name as the terminal may show it: its control characters written out.
         const std::string shown = gf1::shownName(file);
-        if (options.info) gf1::printSongInfo(*loaded.song, shown, stdout);
+        if (options.info) gf1::printSongInfo(*loaded.song, shown, options.card.memoryKb, stdout);
         if (options.rows) {
             if (!options.info) std::fprintf(stdout, "file: %s\n", shown.c_str());
             gf1::printRowListing(*loaded.song, options.ticks, stdout);
@@ -54,8 +55,8 @@ int play(const gf1::Options& options) {
     request.live.volume = options.volume;
     request.live.seconds = options.render.seconds;
     request.live.loop = options.loop;
-    return gf1::playFiles(request,
-                          [](const std::string& file) { return gf1::loadSong(file).song; });
+    gf1::FileLoader loader;
+    return gf1::playFiles(request, [&](const std::string& file) { return loader.load(file).song; });
 }
 
 } // namespace

@@ -23,7 +23,7 @@ SoundError DsmSong::load() {
 
 SoundError DsmSong::loadBody() {
     DsmHeader header{};
-    size_t got = std::fread(&header, 1, sizeof header, file);
+    size_t got = file->read(&header, sizeof header);
     // Bytes that couldn't be read don't match.
     if (std::memcmp(header.magic, "DSm", 3) != 0) {
         if (got < sizeof header.magic) cutShort(LoadPart::Header);
@@ -48,7 +48,7 @@ SoundError DsmSong::loadBody() {
         pans[j] &= 0x0F;
     readExactly(file, orders, size_t(songLength));
     countPatterns();
-    skip(file, long(patternCount) * channelCount * 8);
+    skip(file, uint64_t(patternCount) * uint64_t(channelCount) * 8);
 
     if (SoundError result = readSampleHeaders(); result != SND_OK) return result;
     patternBytes = channelCount * 256;
@@ -65,7 +65,8 @@ SoundError DsmSong::readSampleHeaders() {
     if (!headers) return SND_ERR_NO_MEMORY;
     samples = new (std::nothrow) Sample[size_t(sampleCount)];
     if (samples == nullptr) return SND_ERR_NO_MEMORY;
-    size_t got = std::fread(headers.get(), sizeof(DsmSampleHeader), size_t(sampleCount), file);
+    const size_t got = file->read(headers.get(), sizeof(DsmSampleHeader) * size_t(sampleCount)) /
+                       sizeof(DsmSampleHeader);
     if (got < size_t(sampleCount)) return cutShort(LoadPart::SampleHeaders, int32_t(got) + 1);
 
     for (int k = 0; k < sampleCount; ++k) {

@@ -1,19 +1,20 @@
 // Small checked reads from an open module file.
 #pragma once
 
+#include "song/SongInput.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 namespace gf1 {
 
-inline bool readExactly(std::FILE* file, void* into, size_t bytes) {
-    return bytes == 0 || std::fread(into, 1, bytes, file) == bytes;
+inline bool readExactly(SongInput* file, void* into, size_t bytes) {
+    return bytes == 0 || file->read(into, bytes) == bytes;
 }
 
 // Relative seek; loaders don't look at its result (a short file shows as a later short read).
-inline void skip(std::FILE* file, long bytes) {
-    std::fseek(file, bytes, SEEK_CUR);
+inline void skip(SongInput* file, uint64_t bytes) {
+    file->seek(file->position() + bytes);
 }
 
 inline uint16_t bigEndian16(const uint8_t* bytes) {

@@ -248,30 +248,25 @@ void mixToMono(uint8_t* left, const uint8_t* right, uint32_t frames, bool wide) 
 // before anything is allocated or read for it.
 class ItSong::Reader {
 public:
-    explicit Reader(std::FILE* file) : file_(file) {
-        if (std::fseek(file_, 0, SEEK_END) == 0) {
-            long end = std::ftell(file_);
-            size_ = end > 0 ? uint64_t(end) : 0;
-        }
-    }
+    explicit Reader(SongInput& input) : input_(input), size_(input.size()) {}
 
     uint64_t size() const { return size_; }
     // False when reading the file fails outright, as a directory's read does.
     bool readable() {
         uint8_t byte;
-        std::fseek(file_, 0, SEEK_SET);
-        return std::fread(&byte, 1, 1, file_) == 1 || !std::ferror(file_);
+        input_.seek(0);
+        return input_.read(&byte, 1) == 1 || input_.error() == 0;
     }
     bool holds(uint64_t at, uint64_t bytes) const { return at <= size_ && bytes <= size_ - at; }
 
     bool read(uint64_t at, void* into, size_t bytes) {
         if (!holds(at, bytes)) return false;
         if (bytes == 0) return true;
-        return std::fseek(file_, long(at), SEEK_SET) == 0 && readExactly(file_, into, bytes);
+        return input_.seek(at) && readExactly(&input_, into, bytes);
     }
 
 private:
-    std::FILE* file_;
+    SongInput& input_;
     uint64_t size_ = 0;
 };
 
@@ -356,7 +351,7 @@ int ItSong::sampleIndex(int number) const {
 
 SoundError ItSong::load() {
     if (file == nullptr) return SND_ERR_FILE_NOT_FOUND;
-    Reader reader(file);
+    Reader reader(*file);
     SoundError result = parse(reader);
     closeFile();
     return result;
@@ -364,7 +359,7 @@ SoundError ItSong::load() {
 
 SoundError ItSong::cutShortIn(LoadPart part, int32_t index) {
     // The first byte missing is the file's end whatever was read last.
-    std::fseek(file, 0, SEEK_END);
+    file->seek(file->size());
     return cutShort(part, index);
 }
 

@@ -18,6 +18,8 @@ enum class LoadPart : uint8_t {
 struct LoadFailure {
     LoadPart part = LoadPart::None;
     int32_t index = 0;
+    // Where samples belong to instruments (XM), the instrument (1..) whose sample `index` is.
+    int32_t instrument = 0;
     // The file's size where it was cut short (the first byte missing); -1 when not known.
     int64_t endByte = -1;
     // The errno of the open or of a failed read (a directory reads as EISDIR); 0 for none.

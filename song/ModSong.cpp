@@ -81,7 +81,7 @@ SoundError ModSong::readSampleHeaders(ModHeader& header, size_t& got) {
     if (samples == nullptr) return SND_ERR_NO_MEMORY;
     sampleCount = MOD_SAMPLE_COUNT;
     // One read of everything before the patterns; what arrived decides which part was short.
-    got = std::fread(&header, 1, sizeof header, file);
+    got = file->read(&header, sizeof header);
     if (got < offsetof(ModHeader, songLength)) {
         if (got < offsetof(ModHeader, samples)) return cutShort(LoadPart::Header);
         size_t inSamples = got - offsetof(ModHeader, samples);

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace gf1 {
@@ -15,23 +17,26 @@ namespace gf1 {
 namespace {
 
 constexpr size_t HEADER_BYTES = S3mSong::PROBE_BYTES;
+constexpr size_t SIGNATURE_AT = 0x2C;
 constexpr size_t INSTRUMENT_BYTES = 0x50;
 constexpr int CELL_BYTES = 5;
-constexpr long LARGEST_FILE = 64L << 20;
+constexpr uint64_t LARGEST_FILE = 64u << 20;
 constexpr uint8_t NOTE_NONE = 0xFF, VOLUME_NONE = 0xFF;
 constexpr uint8_t ORDER_SKIP = 254, ORDER_END = 255;
 constexpr uint8_t COMMAND_B = 2;
+constexpr uint8_t COMMAND_S = 19;
 
 std::string textField(const uint8_t* bytes, size_t size) {
     return printableText(reinterpret_cast<const char*>(bytes), size);
 }
 
-// One pattern's packed rows: calls cell(row, fileChannel, fields) for every stored cell. A
-// pattern cut short by the file's end keeps what was there.
+// One pattern's packed rows: calls cell(row, fileChannel, fields) for every stored cell. False
+// when the file ends before the pattern's last row.
 template <typename OnCell>
-void unpackPattern(const std::vector<uint8_t>& bytes, size_t at, OnCell&& cell) {
+bool unpackPattern(std::span<const uint8_t> bytes, size_t at, OnCell&& cell) {
     at += 2; // the length word, whose convention differs between trackers: the rows count
-    for (int row = 0; row < ROWS_PER_PATTERN && at < bytes.size();) {
+    int row = 0;
+    while (row < ROWS_PER_PATTERN && at < bytes.size()) {
         const uint8_t what = bytes[at++];
         if (what == 0) {
             ++row;
@@ -40,7 +45,7 @@ void unpackPattern(const std::vector<uint8_t>& bytes, size_t at, OnCell&& cell) 
         uint8_t fields[CELL_BYTES] = {NOTE_NONE, 0, VOLUME_NONE, 0, 0};
         const size_t need =
             ((what & 0x20) ? 2u : 0u) + ((what & 0x40) ? 1u : 0u) + ((what & 0x80) ? 2u : 0u);
-        if (at + need > bytes.size()) return;
+        if (at + need > bytes.size()) return false;
         if (what & 0x20) {
             fields[0] = bytes[at++];
             fields[1] = bytes[at++];
@@ -52,43 +57,58 @@ void unpackPattern(const std::vector<uint8_t>& bytes, size_t at, OnCell&& cell) 
         }
         cell(row, what & 0x1F, fields);
     }
+    return row == ROWS_PER_PATTERN;
+}
+
+// Where an instrument's sample data lie. AdLib instruments, and packed data that ST3 itself
+// never wrote, have nothing to play.
+struct SampleData {
+    bool playable = false;
+    bool wide = false;
+    size_t at = 0;
+    uint32_t frames = 0;
+    size_t bytes() const { return size_t(frames) * (wide ? 2 : 1); }
+};
+
+SampleData sampleDataOf(const uint8_t* ins) {
+    SampleData data;
+    data.playable = ins[0] == 1 && ins[0x1E] == 0;
+    data.wide = (ins[0x1F] & 0x04) != 0;
+    data.at = (size_t(ins[0x0D]) << 16 | littleEndian16(ins + 0x0E)) * 16;
+    data.frames = std::min<uint32_t>(littleEndian32(ins + 0x10), 16u << 20);
+    return data;
 }
 
 } // namespace
 
 bool S3mSong::looksLike(const uint8_t* bytes, size_t size) {
-    return size >= HEADER_BYTES && std::memcmp(bytes + 0x2C, "SCRM", 4) == 0;
+    return size >= HEADER_BYTES && std::memcmp(bytes + SIGNATURE_AT, "SCRM", 4) == 0;
 }
 
 SoundError S3mSong::load() {
     if (file == nullptr) return SND_ERR_FILE_NOT_FOUND;
-    std::vector<uint8_t> bytes;
-    SoundError result = SND_OK;
-    if (std::fseek(file, 0, SEEK_END) != 0) result = SND_ERR_READ;
-    const long size = result == SND_OK ? std::ftell(file) : -1;
-    if (size < 0 || size > LARGEST_FILE || std::fseek(file, 0, SEEK_SET) != 0) {
-        result = size > LARGEST_FILE ? SND_ERR_UNKNOWN_FORMAT : SND_ERR_READ;
-    } else {
-#if defined(__cpp_exceptions)
-        try {
-            bytes.resize(size_t(size));
-        } catch (const std::bad_alloc&) {
-            result = SND_ERR_NO_MEMORY;
-        }
-#else
-        bytes.resize(size_t(size)); // a build without exceptions ends on a failed allocation
-#endif
-        if (result == SND_OK && !readExactly(file, bytes.data(), bytes.size()))
-            result = SND_ERR_READ;
-    }
+    const SoundError result = readAndParse();
     closeFile();
-    if (result != SND_OK) return result;
-    return parse(bytes);
+    return result;
 }
 
-SoundError S3mSong::parse(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() < HEADER_BYTES) return SND_ERR_READ;
-    if (!looksLike(bytes.data(), bytes.size())) return SND_ERR_UNKNOWN_FORMAT;
+SoundError S3mSong::readAndParse() {
+    const uint64_t size = file->size();
+    if (size > LARGEST_FILE) return refuse("larger than 64 MB, more than an S3M file holds");
+    auto bytes = std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_t(size)]);
+    if (bytes == nullptr) return SND_ERR_NO_MEMORY;
+    // Read whole, the input stays at its end: a part found cut short below ends there.
+    if (!readExactly(file, bytes.get(), size_t(size))) return cutShort(LoadPart::Header);
+    return parse({bytes.get(), size_t(size)});
+}
+
+SoundError S3mSong::parse(std::span<const uint8_t> bytes) {
+    // The signature decides as soon as the file holds its place; a file too short for it is
+    // cut short like any other.
+    if (bytes.size() >= SIGNATURE_AT + 4 &&
+        std::memcmp(bytes.data() + SIGNATURE_AT, "SCRM", 4) != 0)
+        return refuse("no S3M signature \"SCRM\" at byte 44");
+    if (bytes.size() < HEADER_BYTES) return cutShort(LoadPart::Header);
     const uint8_t* h = bytes.data();
     const int orderCount = littleEndian16(h + 0x20);
     const int instrumentCount = littleEndian16(h + 0x22);
@@ -96,12 +116,44 @@ SoundError S3mSong::parse(const std::vector<uint8_t>& bytes) {
     const int flags = littleEndian16(h + 0x26);
     const uint16_t version = littleEndian16(h + 0x28);
     const bool unsignedData = littleEndian16(h + 0x2A) != 1;
-    if (orderCount > 256 || instrumentCount > 255 || filePatterns > 256)
-        return SND_ERR_UNKNOWN_FORMAT;
+    if (orderCount > 256) return refuse("more than 256 orders");
+    if (instrumentCount > 255) return refuse("more than 255 instruments");
+    if (filePatterns > 256) return refuse("more than 256 patterns");
     const size_t instrumentPointers = HEADER_BYTES + size_t(orderCount);
     const size_t patternPointers = instrumentPointers + 2 * size_t(instrumentCount);
     const size_t pointersEnd = patternPointers + 2 * size_t(filePatterns);
-    if (pointersEnd > bytes.size()) return SND_ERR_READ;
+    if (instrumentPointers > bytes.size()) return cutShort(LoadPart::Orders);
+    if (pointersEnd > bytes.size()) return cutShort(LoadPart::Header);
+
+    auto pointer = [&](size_t at) { return size_t(littleEndian16(h + at)) * 16; };
+    // Every block the header points at must be whole: a file cut short is refused, naming the
+    // first block in the file that it lost.
+    LoadPart lostPart = LoadPart::None;
+    int32_t lostIndex = 0;
+    size_t lostAt = SIZE_MAX;
+    auto lose = [&](size_t at, LoadPart part, int32_t index) {
+        if (at >= lostAt) return;
+        lostPart = part;
+        lostIndex = index;
+        lostAt = at;
+    };
+    for (int k = 0; k < instrumentCount; ++k) {
+        const size_t at = pointer(instrumentPointers + 2 * size_t(k));
+        if (at == 0) continue;
+        if (at + INSTRUMENT_BYTES > bytes.size()) {
+            lose(at, LoadPart::SampleHeaders, k + 1);
+            continue;
+        }
+        const SampleData data = sampleDataOf(bytes.data() + at);
+        if (data.playable && data.at + data.bytes() > bytes.size())
+            lose(data.at, LoadPart::SampleData, k + 1);
+    }
+    for (int p = 0; p < filePatterns; ++p) {
+        const size_t at = pointer(patternPointers + 2 * size_t(p));
+        if (at != 0 && !unpackPattern(bytes, at, [](int, int, const uint8_t*) {}))
+            lose(at, LoadPart::Patterns, p);
+    }
+    if (lostPart != LoadPart::None) return cutShort(lostPart, lostIndex);
 
     setTitle(h, 28);
     details.trackerVersion = version;
@@ -152,7 +204,6 @@ SoundError S3mSong::parse(const std::vector<uint8_t>& bytes) {
         orders[i] = uint8_t(std::min<int>(orders[i], filePatterns));
     countPatterns();
 
-    auto pointer = [&](size_t at) { return size_t(littleEndian16(h + at)) * 16; };
     size_t firstBlock = bytes.size();
     for (int k = 0; k < instrumentCount; ++k)
         if (size_t p = pointer(instrumentPointers + 2 * size_t(k)); p != 0)
@@ -228,7 +279,6 @@ SoundError S3mSong::parse(const std::vector<uint8_t>& bytes) {
     for (int k = 0; k < instrumentCount; ++k) {
         const size_t at = pointer(instrumentPointers + 2 * size_t(k));
         if (at == 0) continue;
-        if (at + INSTRUMENT_BYTES > bytes.size()) return SND_ERR_READ;
         const uint8_t* ins = bytes.data() + at;
         details.sampleNames[size_t(k)] = textField(ins + 0x30, 28);
         Sample& sample = samples[k];
@@ -237,20 +287,15 @@ SoundError S3mSong::parse(const std::vector<uint8_t>& bytes) {
         // A single sample played beside a song plays its C-4 at the Amiga period of that rate.
         sample.period =
             sample.c4Speed != 0 ? int32_t(std::min<uint32_t>(3546895 / sample.c4Speed, 1814)) : 0;
-        // AdLib instruments, and packed data that ST3 itself never wrote, have nothing to play.
-        if (ins[0] != 1 || ins[0x1E] != 0) continue;
-        const bool wide = (ins[0x1F] & 0x04) != 0;
+        const SampleData data = sampleDataOf(ins);
+        if (!data.playable || data.frames == 0) continue;
+        const bool wide = data.wide;
         const uint32_t frameBytes = wide ? 2 : 1;
-        const size_t data = (size_t(ins[0x0D]) << 16 | littleEndian16(ins + 0x0E)) * 16;
-        uint32_t frames = littleEndian32(ins + 0x10);
-        // A file cut short in its last sample keeps the part that is there.
-        const size_t available = data < bytes.size() ? (bytes.size() - data) / frameBytes : 0;
-        frames = uint32_t(std::min<size_t>({frames, available, size_t(16) << 20}));
-        if (frames == 0) continue;
-        sample.length = frames * frameBytes;
+        const uint32_t frames = data.frames;
+        sample.length = uint32_t(data.bytes());
         sample.data = new (std::nothrow) uint8_t[sample.length];
         if (sample.data == nullptr) return SND_ERR_NO_MEMORY;
-        std::memcpy(sample.data, bytes.data() + data, sample.length);
+        std::memcpy(sample.data, bytes.data() + data.at, sample.length);
         if (unsignedData) {
             // The card plays signed data.
             for (uint32_t i = wide ? 1 : 0; i < sample.length; i += frameBytes)
@@ -266,6 +311,22 @@ SoundError S3mSong::parse(const std::vector<uint8_t>& bytes) {
         }
     }
     return SND_OK;
+}
+
+// A channel plays the sample of the instrument it was given last. Only S2x (a finetune) gives a
+// channel that never had an instrument a pitch, and then it plays the first sample.
+void S3mSong::findPlayableSamples(bool* playable) const {
+    for (int k = 0; k < sampleCount; ++k)
+        playable[k] = false;
+    for (int i = 0; i < songLength && patterns != nullptr; ++i) {
+        if (orders[i] >= patternCount) continue;
+        const uint8_t* pattern = patterns[orders[i]];
+        for (uint32_t c = 0; c < patternCells; ++c) {
+            const uint8_t* cell = pattern + c * CELL_BYTES;
+            if (cell[1] >= 1 && cell[1] <= sampleCount) playable[cell[1] - 1] = true;
+            if (cell[3] == COMMAND_S && cell[4] >> 4 == 2 && sampleCount > 0) playable[0] = true;
+        }
+    }
 }
 
 } // namespace gf1

@@ -4,6 +4,7 @@
 
 #include "song/Song.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,11 @@ public:
 
     void writeFacts(std::FILE* out) const override;
     void writeParts(std::FILE* out) const override;
+    void findPlayableSamples(bool* playable) const override;
 
 private:
-    SoundError parse(const std::vector<uint8_t>& bytes);
+    SoundError readAndParse();
+    SoundError parse(std::span<const uint8_t> bytes);
 };
 
 } // namespace gf1

@@ -32,6 +32,8 @@ void Sample::clear() {
     loopLength = 0;
     flags = 0;
     cardAddress = 0;
+    narrowed = false;
+    rateShift = 0;
 }
 
 uint32_t Sample::loopStartOffset() const {

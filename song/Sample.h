@@ -26,6 +26,13 @@ struct SampleFields {
     // The frequency in Hz at which the sample plays its middle C (C-4), for the formats whose
     // pitch is a frequency; 0 for MOD and DSM samples, whose pitch is an Amiga period.
     uint32_t c4Speed = 0;
+    // How the card holds a sample of a song that did not fit as loaded (where the song allows
+    // it, Song::samplesMayBeReduced): `narrowed`, a 16-bit sample as its high bytes; `rateShift`,
+    // its rate halved that many times. Data, length and loop are then the reduced form's; the
+    // pitch and the offsets the sequencer hands on stay the full rate's, and the driver scales
+    // them (heldOffset, fullRateLength).
+    bool narrowed = false;
+    uint8_t rateShift = 0;
 };
 
 // A sample's data and its loop. Before upload the loop fields are offsets into the data; an
@@ -46,6 +53,14 @@ public:
     // whether or not the sample is on the card.
     uint32_t loopStartOffset() const;
     uint32_t loopEndOffset() const;
+
+    // A byte offset at the full rate, as effects count it, in the data as held.
+    uint32_t heldOffset(uint32_t offset) const {
+        const uint32_t frameBytes = (flags & SAMPLE_16BIT) != 0 ? 2 : 1;
+        return (offset >> rateShift) / frameBytes * frameBytes;
+    }
+    // The length in bytes at the full rate, as effects count it.
+    uint64_t fullRateLength() const { return uint64_t(length) << rateShift; }
 
     uint8_t* data = nullptr;
 };

@@ -4,15 +4,19 @@
 #include "song/FileReader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
 namespace gf1 {
 
-Song::Song(const char* fileName) {
-    file = std::fopen(fileName, "rb");
-    if (file == nullptr) loadFailure_.systemError = errno;
+Song::Song(const char* fileName)
+    : Song(std::unique_ptr<SongInput>(new (std::nothrow) FileInput(fileName))) {}
+
+Song::Song(std::unique_ptr<SongInput> input) {
+    if (input != nullptr && input->opened())
+        file = input.release();
+    else if (input != nullptr)
+        loadFailure_.systemError = input->error(); // why the file would not open
 }
 
 Song::Song(const Song& other) {
@@ -40,6 +44,11 @@ void Song::stop() {
     playing = 0;
 }
 
+void Song::findPlayableSamples(bool* playable) const {
+    for (int k = 0; k < sampleCount; ++k)
+        playable[k] = true;
+}
+
 void Song::setMasterVolume(int volume) {
     if (volume < 0 || volume > 255) return;
     masterVolume = volume;
@@ -47,7 +56,7 @@ void Song::setMasterVolume(int volume) {
 }
 
 void Song::closeFile() {
-    if (file != nullptr) std::fclose(file);
+    delete file;
     file = nullptr;
 }
 
@@ -64,14 +73,16 @@ SoundError Song::readSampleData() {
     return SND_OK;
 }
 
-SoundError Song::cutShort(LoadPart part, int32_t index) {
+SoundError Song::cutShort(LoadPart part, int32_t index, int32_t instrument) {
     loadFailure_.part = part;
     loadFailure_.index = index;
-    if (file != nullptr && std::ferror(file)) {
-        loadFailure_.systemError = errno;
+    loadFailure_.instrument = instrument;
+    if (file != nullptr && file->error() != 0) {
+        loadFailure_.systemError = file->error();
     } else if (file != nullptr) {
-        long end = std::ftell(file);
-        loadFailure_.endByte = end;
+        // The first byte missing is the file's end, wherever the loader last read or sought.
+        const uint64_t size = file->size();
+        loadFailure_.endByte = int64_t(size > 0 ? size : file->position());
     }
     return SND_ERR_READ;
 }

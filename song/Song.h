@@ -5,11 +5,13 @@
 #include "song/LoadFailure.h"
 #include "song/PatternCell.h"
 #include "song/Sample.h"
+#include "song/SongInput.h"
 #include "song/SoundError.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace gf1 {
 
@@ -65,7 +67,11 @@ struct SongFields {
 // Player::play) only after a successful load.
 class Song : public SongFields {
 public:
+    // Opens the file; load reads it.
     explicit Song(const char* fileName);
+    // Load reads the input (a module's bytes in memory). A file that would not open, or no
+    // input, leaves nothing to read: load then says "File not found".
+    explicit Song(std::unique_ptr<SongInput> input);
     virtual ~Song();
 
     virtual SoundError load() = 0;
@@ -84,12 +90,16 @@ public:
     virtual void writeFacts(std::FILE* out) const;
     virtual void writeParts(std::FILE* out) const;
 
+    // Sets playable[k] (sampleCount entries) false for each sample k that the song can never
+    // play, as its patterns and instruments say; true for every other. By default every one.
+    virtual void findPlayableSamples(bool* playable) const;
+
     // Stops the song wherever it plays (Player::play binds it); nothing when it doesn't play.
     void stop();
 
     Sample* samples = nullptr;
     uint8_t** patterns = nullptr;
-    std::FILE* file = nullptr;
+    SongInput* file = nullptr; // owned until load closes it
     int32_t playing = 0;
     SongPlayback* playback = nullptr; // set while playing, by whoever plays it
 
@@ -110,7 +120,7 @@ protected:
     // failure: the default allocates with new (nothrow).
     virtual uint8_t* allocateSampleData(uint32_t bytes);
     // Notes where the file ran out (or failed to read) and returns SND_ERR_READ.
-    SoundError cutShort(LoadPart part, int32_t index = 0);
+    SoundError cutShort(LoadPart part, int32_t index = 0, int32_t instrument = 0);
     // Notes why the content is not of the loader's kind and returns SND_ERR_UNKNOWN_FORMAT.
     SoundError refuse(const char* why);
     // Sets the title from a text field of the file (`size` bytes, NUL-padded or not).

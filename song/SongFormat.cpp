@@ -6,10 +6,12 @@
 #include "song/ModSong.h"
 #include "song/S3mSong.h"
 #include "song/StkSong.h"
+#include "song/UnplayedFormats.h"
 #include "song/XmSong.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -17,15 +19,14 @@ namespace gf1 {
 
 namespace {
 
-template <typename Kind> Song* create(const char* fileName) {
-    return new (std::nothrow) Kind(fileName);
+template <typename Kind> Song* create(std::unique_ptr<SongInput> input) {
+    return new (std::nothrow) Kind(std::move(input));
 }
 
 // Signatures first; the 15-sample MOD, known by its layout alone, last.
 constexpr SongFormat formats[] = {
     {.name = "MOD",
      .ending = "mod",
-     .endingDecides = false,
      .contentOverrulesEnding = true,
      .probe = ModSong::looksLike,
      .probeBytes = ModSong::TAG_OFFSET + 4,
@@ -34,7 +35,6 @@ constexpr SongFormat formats[] = {
      .effectSet = EFFECT_SET_MOD},
     {.name = "DSM",
      .ending = "dsm",
-     .endingDecides = true,
      .contentOverrulesEnding = false,
      .probe = DsmSong::looksLike,
      .probeBytes = 3,
@@ -43,7 +43,6 @@ constexpr SongFormat formats[] = {
      .effectSet = EFFECT_SET_DSM},
     {.name = "S3M",
      .ending = "s3m",
-     .endingDecides = true,
      .contentOverrulesEnding = true,
      .probe = S3mSong::looksLike,
      .probeBytes = S3mSong::PROBE_BYTES,
@@ -52,7 +51,6 @@ constexpr SongFormat formats[] = {
      .effectSet = EFFECT_SET_S3M},
     {.name = "XM",
      .ending = ".xm",
-     .endingDecides = true,
      .contentOverrulesEnding = true,
      .probe = XmSong::looksLike,
      .probeBytes = XmSong::PROBE_BYTES,
@@ -61,7 +59,6 @@ constexpr SongFormat formats[] = {
      .effectSet = EFFECT_SET_XM},
     {.name = "IT",
      .ending = ".it",
-     .endingDecides = true,
      .contentOverrulesEnding = true,
      .probe = ItSong::looksLike,
      .probeBytes = ItSong::PROBE_BYTES,
@@ -70,7 +67,6 @@ constexpr SongFormat formats[] = {
      .effectSet = EFFECT_SET_IT},
     {.name = "MOD (15 samples, Soundtracker)",
      .ending = "stk",
-     .endingDecides = true,
      .contentOverrulesEnding = true,
      .probe = StkSong::looksLike,
      .probeBytes = StkSong::PROBE_BYTES,
@@ -81,6 +77,25 @@ constexpr SongFormat formats[] = {
 
 char foldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Whether the row's probe takes the first bytes it looks at.
+bool takes(const SongFormat& format, const uint8_t* bytes, size_t size) {
+    return format.probe(bytes, std::min(size, format.probeBytes));
+}
+
+// As many of the file's first bytes as any probe looks at; false when it can't be read.
+bool readProbeBytes(const std::string& fileName, std::vector<uint8_t>& bytes) {
+    size_t wanted = 0;
+    for (const SongFormat& format : formats)
+        wanted = std::max(wanted, format.probeBytes);
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (file == nullptr) return false;
+    bytes.resize(wanted);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return !failed;
 }
 
 bool endsWith(std::string_view name, const char* ending) {
@@ -105,30 +120,29 @@ const SongFormat* formatForName(std::string_view fileName) {
 
 const SongFormat* formatForContent(const uint8_t* bytes, size_t size) {
     for (const SongFormat& format : formats)
-        if (format.probe(bytes, std::min(size, format.probeBytes))) return &format;
+        if (takes(format, bytes, size)) return &format;
     return nullptr;
 }
 
 const SongFormat* formatByContent(const std::string& fileName) {
-    size_t wanted = 0;
-    for (const SongFormat& format : formats)
-        wanted = std::max(wanted, format.probeBytes);
     std::vector<uint8_t> bytes;
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (file == nullptr) return nullptr;
-    bytes.resize(wanted);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    std::fclose(file);
+    if (!readProbeBytes(fileName, bytes)) return nullptr;
     return formatForContent(bytes.data(), bytes.size());
 }
 
-const SongFormat* formatOf(const std::string& fileName) {
+const SongFormat* formatOf(std::string_view fileName, const uint8_t* bytes, size_t size) {
     const SongFormat* byName = formatForName(fileName);
-    if (byName != nullptr && byName->endingDecides) return byName;
-    const SongFormat* byContent = formatByContent(fileName);
-    if (byName != nullptr && (byContent == nullptr || !byContent->contentOverrulesEnding))
-        return byName;
-    return byContent;
+    if (byName != nullptr && takes(*byName, bytes, size)) return byName;
+    for (const SongFormat& format : formats)
+        if ((byName == nullptr || format.contentOverrulesEnding) && takes(format, bytes, size))
+            return &format;
+    return byName;
+}
+
+const SongFormat* formatOf(const std::string& fileName) {
+    std::vector<uint8_t> bytes;
+    if (!readProbeBytes(fileName, bytes)) return formatForName(fileName);
+    return formatOf(fileName, bytes.data(), bytes.size());
 }
 
 const SongFormat* formatOf(const Song& song) {
@@ -148,7 +162,32 @@ std::unique_ptr<Song> createSong(const std::string& fileName) {
 }
 
 std::unique_ptr<Song> createSong(const std::string& fileName, const SongFormat& format) {
-    return std::unique_ptr<Song>(format.create(fileName.c_str()));
+    return std::unique_ptr<Song>(
+        format.create(std::unique_ptr<SongInput>(new (std::nothrow) FileInput(fileName.c_str()))));
+}
+
+SongLoad loadSongFromBytes(std::string_view fileName, const uint8_t* bytes, size_t size) {
+    ModuleBytes copy;
+    copy.data.reset(new (std::nothrow) uint8_t[std::max<size_t>(size, 1)]);
+    if (copy.data == nullptr) return {nullptr, formatOf(fileName, bytes, size), SND_ERR_NO_MEMORY};
+    if (size > 0) std::memcpy(copy.data.get(), bytes, size);
+    copy.size = size;
+    return loadSong(fileName, std::move(copy));
+}
+
+SongLoad loadSong(std::string_view fileName, ModuleBytes bytes) {
+    SongLoad load;
+    load.format = formatOf(fileName, bytes.data.get(), bytes.size);
+    if (load.format == nullptr || !takes(*load.format, bytes.data.get(), bytes.size))
+        load.unplayed = unplayedFormatOf(bytes.data.get(), bytes.size);
+    if (load.format == nullptr || load.unplayed != nullptr) return load;
+    auto input = std::unique_ptr<SongInput>(new (std::nothrow)
+                                                MemoryInput(std::move(bytes.data), bytes.size));
+    load.result = SND_ERR_NO_MEMORY;
+    if (input == nullptr) return load;
+    load.song.reset(load.format->create(std::move(input)));
+    if (load.song != nullptr) load.result = load.song->load();
+    return load;
 }
 
 } // namespace gf1

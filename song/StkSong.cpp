@@ -64,7 +64,15 @@ SoundError StkSong::load() {
     if (file == nullptr) return SND_ERR_FILE_NOT_FOUND;
     SoundError result = SND_OK;
     uint8_t head[PATTERNS_OFFSET];
-    if (!readExactly(file, head, sizeof head)) result = SND_ERR_READ;
+    if (const size_t got = file->read(head, sizeof head); got < sizeof head) {
+        if (got < TITLE_BYTES)
+            result = cutShort(LoadPart::Header);
+        else if (got < SONG_LENGTH_OFFSET)
+            result = cutShort(LoadPart::SampleHeaders,
+                              int32_t((got - TITLE_BYTES) / SAMPLE_HEADER_BYTES) + 1);
+        else
+            result = cutShort(got < ORDERS_OFFSET ? LoadPart::Header : LoadPart::Orders);
+    }
     if (result == SND_OK) {
         samples = new (std::nothrow) Sample[SAMPLES];
         if (samples == nullptr) result = SND_ERR_NO_MEMORY;
@@ -83,13 +91,13 @@ SoundError StkSong::load() {
             sample.flags = sample.loopLength > 2 ? SAMPLE_LOOPED : 0;
         }
         const int length = head[SONG_LENGTH_OFFSET];
-        if (length == 0 || length > MAX_ORDERS) result = SND_ERR_UNKNOWN_FORMAT;
+        if (length == 0 || length > MAX_ORDERS) result = refuse("a song length outside 1 to 128");
         songLength = length;
         std::memcpy(orders, head + ORDERS_OFFSET, MAX_ORDERS);
     }
     if (result == SND_OK) {
         countPatterns();
-        if (patternCount > MOST_PATTERNS) result = SND_ERR_UNKNOWN_FORMAT;
+        if (patternCount > MOST_PATTERNS) result = refuse("an order past pattern 63");
     }
     if (result == SND_OK) {
         channelCount = CHANNELS;
@@ -104,7 +112,7 @@ SoundError StkSong::load() {
     for (int i = 0; result == SND_OK && i < patternCount; ++i) {
         uint8_t* pattern = patterns[i];
         if (!readExactly(file, pattern, size_t(patternBytes))) {
-            result = SND_ERR_READ;
+            result = cutShort(LoadPart::Patterns, i);
             break;
         }
         for (uint32_t c = 0; c < patternCells; ++c) {

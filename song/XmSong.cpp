@@ -139,22 +139,26 @@ void decodeDeltas(Sample& sample) {
 } // namespace
 
 // Reads of the module file that know how much of it is left, so a size field can be checked
-// before anything is allocated or sought for it.
+// before anything is allocated or sought for it. A read that does not fit leaves the input at
+// its end, where a file cut short ends.
 class XmSong::Reader {
 public:
-    explicit Reader(std::FILE* file) : file_(file) {
-        if (std::fseek(file_, 0, SEEK_END) == 0) {
-            long end = std::ftell(file_);
-            size_ = end > 0 ? uint64_t(end) : 0;
-        }
-        std::fseek(file_, 0, SEEK_SET);
-    }
+    explicit Reader(SongInput& input) : input_(input), size_(input.size()) { input_.seek(0); }
 
     uint64_t position() const { return position_; }
     uint64_t remaining() const { return size_ - position_; }
 
+    // Whether `bytes` more are there.
+    bool holds(uint64_t bytes) {
+        if (bytes <= remaining()) return true;
+        position_ = size_;
+        input_.seek(size_);
+        return false;
+    }
+
     bool read(void* into, size_t bytes) {
-        if (bytes > remaining() || !readExactly(file_, into, bytes)) {
+        if (!holds(bytes)) return false;
+        if (!readExactly(&input_, into, bytes)) {
             position_ = size_;
             return false;
         }
@@ -163,17 +167,14 @@ public:
     }
 
     bool skip(uint64_t bytes) {
-        if (bytes > remaining()) {
-            position_ = size_;
-            return false;
-        }
+        if (!holds(bytes)) return false;
         position_ += bytes;
-        return std::fseek(file_, long(position_), SEEK_SET) == 0;
+        return input_.seek(position_);
     }
 
 private:
-    std::FILE* file_;
-    uint64_t size_ = 0;
+    SongInput& input_;
+    uint64_t size_;
     uint64_t position_ = 0;
 };
 
@@ -216,13 +217,37 @@ int XmSong::sampleFor(int instrument, int note) const {
     return own == XM_NO_SAMPLE ? -1 : ins.firstSample + own;
 }
 
+// A channel plays, for each note, what the instrument it was given last maps that note to; so
+// a sample may sound where some channel plays one of its notes with its instrument given there.
+void XmSong::findPlayableSamples(bool* playable) const {
+    for (int k = 0; k < sampleCount; ++k)
+        playable[k] = false;
+    const int channels = std::min(channelCount, MAX_CHANNELS);
+    for (int channel = 0; channel < channels; ++channel) {
+        bool instrumentGiven[XM_MAX_INSTRUMENTS + 1] = {};
+        bool notePlayed[XM_NOTES + 1] = {};
+        for (int i = 0; i < songLength; ++i)
+            for (int row = 0; row < rowsOf(orders[i]); ++row) {
+                const XmCell& cell = cellAt(orders[i], row, channel);
+                if (cell.instrument >= 1 && cell.instrument <= instrumentCount)
+                    instrumentGiven[cell.instrument] = true;
+                if (cell.note >= 1 && cell.note <= XM_NOTES) notePlayed[cell.note] = true;
+            }
+        for (int instrument = 1; instrument <= instrumentCount; ++instrument)
+            for (int note = 1; note <= XM_NOTES && instrumentGiven[instrument]; ++note)
+                if (const int k = sampleFor(instrument, note);
+                    notePlayed[note] && k >= 0 && k < sampleCount)
+                    playable[k] = true;
+    }
+}
+
 bool XmSong::looksLike(const uint8_t* bytes, size_t size) {
     return size >= ID_BYTES && std::memcmp(bytes, XM_ID, ID_BYTES) == 0;
 }
 
 SoundError XmSong::load() {
     if (file == nullptr) return SND_ERR_FILE_NOT_FOUND;
-    Reader reader(file);
+    Reader reader(*file);
     SoundError result = loadBody(reader);
     closeFile();
     return result;
@@ -238,18 +263,24 @@ SoundError XmSong::loadBody(Reader& reader) {
 
 SoundError XmSong::readHeader(Reader& reader) {
     uint8_t fixed[FIXED_HEADER_BYTES + HEADER_FIELDS_BYTES];
-    // A file too short to hold its ID is no XM; one cut after it is an XM cut short.
-    if (!reader.read(fixed, ID_BYTES) || std::memcmp(fixed, XM_ID, ID_BYTES) != 0)
-        return SND_ERR_UNKNOWN_FORMAT;
-    if (!reader.read(fixed + ID_BYTES, sizeof fixed - ID_BYTES)) return SND_ERR_READ;
+    // A file that holds only the start of the ID is an XM cut short.
+    const size_t idBytes = size_t(std::min<uint64_t>(reader.remaining(), ID_BYTES));
+    if (!reader.read(fixed, idBytes) || std::memcmp(fixed, XM_ID, idBytes) != 0)
+        return refuse("no XM signature \"Extended Module: \" at byte 0");
+    if (idBytes < ID_BYTES || !reader.read(fixed + ID_BYTES, sizeof fixed - ID_BYTES))
+        return cutShort(LoadPart::Header);
     setTitle(fixed + 17, 20);
     copyName(trackerName, fixed + 38);
     version = littleEndian16(fixed + 58);
-    if (version != SUPPORTED_VERSION) return SND_ERR_UNKNOWN_FORMAT;
+    // Earlier versions lay the file out differently; naming them tells the user why.
+    if (version == 0x0102) return refuse("version 1.02; gf1play reads version 1.04");
+    if (version == 0x0103) return refuse("version 1.03; gf1play reads version 1.04");
+    if (version != SUPPORTED_VERSION)
+        return refuse("a version other than 1.04, which gf1play reads");
 
     // The header size counts from its own field; the order table is the part past the fields.
     const uint32_t headerSize = littleEndian32(fixed + 60);
-    if (headerSize < HEADER_FIELDS_BYTES) return SND_ERR_UNKNOWN_FORMAT;
+    if (headerSize < HEADER_FIELDS_BYTES) return refuse("a header size below its own fields");
     const int length = littleEndian16(fixed + 64);
     const int restart = littleEndian16(fixed + 66);
     declaredChannels = littleEndian16(fixed + 68);
@@ -259,13 +290,15 @@ SoundError XmSong::readHeader(Reader& reader) {
     const int speed = littleEndian16(fixed + 76);
     const int bpm = littleEndian16(fixed + 78);
     // Counts the song model or the format can't hold mean the file is no XM we can play.
-    if (declaredChannels < 1 || declaredChannels > MAX_CHANNELS) return SND_ERR_UNKNOWN_FORMAT;
-    if (patternCount > XM_MAX_PATTERNS || instrumentCount > XM_MAX_INSTRUMENTS)
-        return SND_ERR_UNKNOWN_FORMAT;
+    if (declaredChannels < 1 || declaredChannels > MAX_CHANNELS)
+        return refuse("a channel count outside 1 to 32");
+    if (patternCount > XM_MAX_PATTERNS) return refuse("more than 256 patterns");
+    if (instrumentCount > XM_MAX_INSTRUMENTS) return refuse("more than 128 instruments");
 
     const size_t orderBytes = std::min<size_t>(headerSize - HEADER_FIELDS_BYTES, XM_MAX_ORDERS);
-    if (!reader.read(orders, orderBytes)) return SND_ERR_READ;
-    if (!reader.skip(headerSize - HEADER_FIELDS_BYTES - orderBytes)) return SND_ERR_READ;
+    if (!reader.read(orders, orderBytes)) return cutShort(LoadPart::Orders);
+    if (!reader.skip(headerSize - HEADER_FIELDS_BYTES - orderBytes))
+        return cutShort(LoadPart::Header);
 
     // Out-of-range timing and lengths are cut into range, as for MOD files, not refused.
     songLength = std::clamp(length, 1, XM_MAX_ORDERS);
@@ -289,16 +322,17 @@ SoundError XmSong::readPatterns(Reader& reader) {
 
     for (int i = 0; i < patternCount; ++i) {
         uint8_t header[PATTERN_HEADER_BYTES];
-        if (!reader.read(header, sizeof header)) return SND_ERR_READ;
+        if (!reader.read(header, sizeof header)) return cutShort(LoadPart::Patterns, i);
         const uint32_t headerLength = littleEndian32(header);
-        if (headerLength < PATTERN_HEADER_BYTES) return SND_ERR_UNKNOWN_FORMAT;
-        if (!reader.skip(headerLength - PATTERN_HEADER_BYTES)) return SND_ERR_READ;
+        if (headerLength < PATTERN_HEADER_BYTES) return refuse("a pattern header below 9 bytes");
+        if (!reader.skip(headerLength - PATTERN_HEADER_BYTES))
+            return cutShort(LoadPart::Patterns, i);
         const int rows = littleEndian16(header + 5);
-        if (rows < 1 || rows > XM_MAX_ROWS) return SND_ERR_UNKNOWN_FORMAT;
+        if (rows < 1 || rows > XM_MAX_ROWS) return refuse("a pattern of no row or of over 256");
         xmPatterns[i].rows = rows;
 
         const size_t packedSize = littleEndian16(header + 7);
-        if (!reader.read(packed.get(), packedSize)) return SND_ERR_READ;
+        if (!reader.read(packed.get(), packedSize)) return cutShort(LoadPart::Patterns, i);
         if (packedSize == 0) continue; // stored as empty
         const size_t cellCount = size_t(rows) * size_t(declaredChannels);
         xmPatterns[i].cells = new (std::nothrow) XmCell[cellCount]();
@@ -319,25 +353,25 @@ SoundError XmSong::readInstruments(Reader& reader) {
     if (sampleInfo == nullptr) return SND_ERR_NO_MEMORY;
     sampleCount = 0;
     for (int i = 0; i < instrumentCount; ++i)
-        if (SoundError result = readInstrument(reader, instruments[i]); result != SND_OK)
-            return result;
+        if (SoundError result = readInstrument(reader, i + 1); result != SND_OK) return result;
     return SND_OK;
 }
 
-SoundError XmSong::readInstrument(Reader& reader, XmInstrument& instrument) {
+SoundError XmSong::readInstrument(Reader& reader, int number) {
+    XmInstrument& instrument = instruments[number - 1];
     // Fields past the header size the file gives read as zero.
     uint8_t header[INSTRUMENT_HEADER_BYTES] = {};
-    if (!reader.read(header, 4)) return SND_ERR_READ;
+    if (!reader.read(header, 4)) return cutShort(LoadPart::Instruments, number);
     const uint32_t headerSize = littleEndian32(header);
-    if (headerSize < 4) return SND_ERR_UNKNOWN_FORMAT;
+    if (headerSize < 4) return refuse("an instrument header below 4 bytes");
     const size_t known = std::min<size_t>(headerSize, INSTRUMENT_HEADER_BYTES);
-    if (!reader.read(header + 4, known - 4)) return SND_ERR_READ;
-    if (!reader.skip(headerSize - known)) return SND_ERR_READ;
+    if (!reader.read(header + 4, known - 4) || !reader.skip(headerSize - known))
+        return cutShort(LoadPart::Instruments, number);
 
     copyName(instrument.name, header + 4);
     instrument.type = header[26];
     const int count = littleEndian16(header + 27);
-    if (count > XM_MAX_SAMPLES_PER_INSTRUMENT) return SND_ERR_UNKNOWN_FORMAT;
+    if (count > XM_MAX_SAMPLES_PER_INSTRUMENT) return refuse("an instrument of over 16 samples");
     instrument.firstSample = sampleCount;
     instrument.sampleCount = count;
     for (int n = 0; n < XM_NOTES; ++n)
@@ -358,8 +392,9 @@ SoundError XmSong::readInstrument(Reader& reader, XmInstrument& instrument) {
     uint32_t rawLengths[XM_MAX_SAMPLES_PER_INSTRUMENT];
     for (int s = 0; s < count; ++s) {
         uint8_t sampleHeader[SAMPLE_HEADER_BYTES];
-        if (!reader.read(sampleHeader, sizeof sampleHeader)) return SND_ERR_READ;
-        if (!reader.skip(sampleHeaderSize - SAMPLE_HEADER_BYTES)) return SND_ERR_READ;
+        if (!reader.read(sampleHeader, sizeof sampleHeader) ||
+            !reader.skip(sampleHeaderSize - SAMPLE_HEADER_BYTES))
+            return cutShort(LoadPart::SampleHeaders, s + 1, number);
         rawLengths[s] = littleEndian32(sampleHeader);
         readSampleHeader(sampleHeader, samples[sampleCount + s], sampleInfo[sampleCount + s]);
     }
@@ -367,15 +402,17 @@ SoundError XmSong::readInstrument(Reader& reader, XmInstrument& instrument) {
     for (int s = 0; s < count; ++s) {
         Sample& sample = samples[sampleCount];
         ++sampleCount; // counted before its data, so a failed load frees what it holds
-        if (rawLengths[s] > reader.remaining()) return SND_ERR_READ;
+        if (!reader.holds(rawLengths[s])) return cutShort(LoadPart::SampleData, s + 1, number);
         if (sample.length > 0) {
             sample.data = new (std::nothrow) uint8_t[sample.length];
             if (sample.data == nullptr) return SND_ERR_NO_MEMORY;
-            if (!reader.read(sample.data, sample.length)) return SND_ERR_READ;
+            if (!reader.read(sample.data, sample.length))
+                return cutShort(LoadPart::SampleData, s + 1, number);
             decodeDeltas(sample);
         }
         // the odd last byte of a 16-bit sample
-        if (!reader.skip(rawLengths[s] - sample.length)) return SND_ERR_READ;
+        if (!reader.skip(rawLengths[s] - sample.length))
+            return cutShort(LoadPart::SampleData, s + 1, number);
     }
     return SND_OK;
 }

@@ -38,6 +38,7 @@ public:
 
     void writeFacts(std::FILE* out) const override;
     void writeParts(std::FILE* out) const override;
+    void findPlayableSamples(bool* playable) const override;
 
     // A pattern's row count; an order entry past the pattern count plays 64 empty rows.
     int rowsOf(int pattern) const;
@@ -56,7 +57,7 @@ private:
     SoundError readHeader(Reader& reader);
     SoundError readPatterns(Reader& reader);
     SoundError readInstruments(Reader& reader);
-    SoundError readInstrument(Reader& reader, XmInstrument& instrument);
+    SoundError readInstrument(Reader& reader, int number);
     void dropUnusedChannels();
     void releaseXm();
     void copyXm(const XmSong& other);

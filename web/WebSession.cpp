@@ -27,7 +27,7 @@ std::string infoText(Song& song, const std::string& fileName) {
     size_t bytes = 0;
     std::FILE* out = ::open_memstream(&text, &bytes);
     if (out == nullptr) return {};
-    printSongInfo(song, fileName, out);
+    printSongInfo(song, fileName, CardConfig{}.memoryKb, out); // the page's card
     std::fclose(out);
     std::string info(text, bytes);
     std::free(text);

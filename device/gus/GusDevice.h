@@ -2,6 +2,7 @@
 #pragma once
 
 #include "device/SoundDevice.h"
+#include "device/gus/CardHeap.h"
 #include "platform/InterruptFlag.h"
 #include "platform/Platform.h"
 #include "sequencer/Channel.h"
@@ -13,12 +14,14 @@
 
 namespace gf1 {
 
+class CardPlan;
+
 // Open (or prepareSong) before anything else; operations on a closed device touch no port and
 // report SND_ERR_NO_CARD or do nothing. startSong plays and freeSong frees only the song
 // prepared last (freeSong once).
 // playSample needs an uploaded sample and a voice taken from the bitmap. Foreground calls come
 // from one thread; the interrupt entry alone calls serviceInterrupt.
-class GusDevice : public SoundDevice, private SongPlayback {
+class GusDevice : public SoundDevice, private SongPlayback, private HeapMemory {
 public:
     // Remembers the platform; touches no hardware.
     explicit GusDevice(const Platform& platform);
@@ -82,36 +85,20 @@ public:
     void startTimer();
     void serviceVoiceInterrupts();
 
-    // Card-memory heap and upload (GusHeap.cpp).
-    // The bytes behind a sample's data on the card: the loop's start again for the voice's
-    // interpolation, or zeros where an unlooped voice stops (16 frames of 16-bit data, 8 bytes
-    // otherwise). What the upload takes is the data and these, rounded to 32 bytes.
-    static uint32_t tailBytes(uint8_t flags) { return (flags & SAMPLE_16BIT) != 0 ? 32 : 8; }
-    static uint32_t cardBytes(const Sample& sample) {
-        return sample.length + tailBytes(sample.flags);
-    }
+    // Card-memory heap and upload (GusHeap.cpp): the heap's rules (CardHeap) on the card's DRAM.
     SoundError dramAlloc(uint32_t size, uint32_t& address);
     SoundError dramFree(uint32_t size, uint32_t address);
     void initDramHeap();
-    // Visits the free list in address order, each block's address, size and back link; the
-    // visitor returns false to stop. False when the list does not end within the most blocks a
-    // card can hold (memory that doesn't read back what was written, or wraps).
-    template <class Visit> bool walkFreeList(Visit&& visit) {
-        uint32_t walked = 0;
-        for (uint32_t at = dramHead; at != 0; at = dramPeek32(at)) {
-            if (++walked > MAX_FREE_BLOCKS) return false;
-            if (!visit(at, dramPeek32(at + 8), dramPeek32(at + 4))) return true;
-        }
-        return true;
-    }
-    static constexpr uint32_t MAX_FREE_BLOCKS = 0x100000 / 32; // one per granule of 1 MB
+    template <class Visit> bool walkFreeList(Visit&& visit) { return heap.walk(visit); }
+    CardHeap heap{*this}; // its free list lives in card memory; open builds it anew
 
     // Voice control on the selected voice (GusVoice.cpp).
     void buildFrequencyTable();
     void setFrequency(int32_t period);
     // The frequency-control value for a rate in Hz, rounded to the nearest register step: the
     // one conversion behind the period table and the formats whose pitch is a frequency.
-    uint16_t frequencyValue(uint32_t rateHz) const;
+    // A sample held at a lower rate (Sample::rateShift) plays its frames that much slower.
+    uint16_t frequencyValue(uint32_t rateHz, uint32_t rateShift = 0) const;
     static uint32_t address16(uint32_t address);
     uint8_t setVoiceAddresses(uint32_t current, uint32_t start, uint32_t end, uint8_t flags);
     void startVoice(uint8_t control);
@@ -143,8 +130,6 @@ public:
     uint8_t timerEnable = 0;   // 4 or 8: the 0x45 enable value and the status bit of the timer
     uint8_t timerCount = 0;
     int32_t initialized;
-    uint32_t dramHead = 0;
-    uint32_t dramBase;
 
     static constexpr int32_t MAX_PERIOD = 1814;
     std::array<uint16_t, MAX_PERIOD + 1> freqTable{};
@@ -158,22 +143,26 @@ private:
     // SongPlayback: a song playing here that goes away or changes its master volume.
     void releaseSong(Song& song) override;
     void masterVolumeChanged(const Song& song) override;
-    void setChannelFrequency(const Channel& channel);
+    void setChannelFrequency(const Channel& channel, uint32_t rateShift);
     // The timer of the running tick becomes the one in use, with that tick's count loaded.
     void useTimer(int32_t timer);
     void startAlone(int32_t timer);
-    // The card block a sample holds, if it is one that this heap handed out and that is not
-    // free: inside the measured memory and one bank, apart from every free block.
-    bool holdsBlock(uint32_t address, uint32_t size);
+    // HeapMemory: the heap's words in card DRAM.
+    uint32_t peek32(uint32_t address) override;
+    void poke32(uint32_t address, uint32_t value) override;
+    // Whether a sample's block may run over a bank boundary: an 8-bit one of a song that lets
+    // the card hold its samples otherwise than loaded.
+    static bool mayCrossBanks(const Song& song, const Sample& sample);
     // Loop offsets from the sample's start again, as loaded, from the card addresses an upload
     // turned them into.
     static void restoreLoopOffsets(Sample& sample);
-    // A 16-bit sample that found no room, uploaded as 8-bit (its high bytes) if that fits.
-    SoundError uploadNarrowed(Sample& sample);
+    // uploadSample, with a block that may cross a bank boundary where no bank has room.
+    SoundError placeSample(Sample& sample, bool acrossBanks);
+    // The song's samples in the plan's order and forms (GusPlacement.cpp).
+    SoundError placeAsPlanned(Song& song, const CardPlan& plan);
 
     Platform platform_;
     uint32_t selectedVoice_ = 0;
-    uint32_t dramBytes_ = 0;             // the measured card memory of this open
     const Song* preparedSong_ = nullptr; // the song whose samples this heap holds
     Song* playingSong_ = nullptr;        // bound to the Player by startSong
     TickTimer tickTimer_;                // which timer times each tick, and how long
@@ -181,6 +170,8 @@ private:
     // value and stops a step short), and the exact volume each is to hold.
     uint32_t settling_ = 0;
     std::array<uint16_t, 32> rampTarget_{};
+    // The Sample::rateShift of the note each voice plays.
+    std::array<uint8_t, 32> voiceRateShift_{};
 };
 
 // The device whose serviceInterrupt the interrupt entry calls; set by open.

@@ -2,6 +2,8 @@
 // release of its card memory, shutdown.
 #include "device/gus/GusDevice.h"
 
+#include "device/gus/CardPlan.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -31,7 +33,7 @@ int scanUltrasnd(const char* text, long (&numbers)[5]) {
 } // namespace
 
 GusDevice::GusDevice(const Platform& platform)
-    : mixControl(0x0B), initialized(0), dramBase(32), platform_(platform) {}
+    : mixControl(0x0B), initialized(0), platform_(platform) {}
 
 GusDevice::~GusDevice() {
     if (initialized != 0) shutdown();
@@ -105,12 +107,19 @@ SoundError GusDevice::prepareSong(Song& song, int32_t extraVoices) {
     if (SoundError result = open(song.channelCount, extraVoices); result != SND_OK) return result;
     preparedSong_ = &song; // even when an upload fails: what went up can be freed
     if (song.samples == nullptr) return SND_OK;
+    voiceRateShift_ = {};
+    if (song.samplesMayBeReduced) {
+        // A song that fits as it is goes up as it always did; one that doesn't, as the plan for
+        // this card's memory has it.
+        CardPlan plan;
+        if (SoundError result = plan.make(song, heap.bytes, heap.base); result != SND_OK)
+            return result;
+        if (plan.fits && !plan.asLoaded) return placeAsPlanned(song, plan);
+    }
     for (int32_t i = 0; i < song.sampleCount; ++i) {
         Sample& sample = song.samples[i];
         if (sample.length == 0) continue;
-        SoundError result = uploadSample(sample);
-        if (result == SND_ERR_NO_DRAM && song.samplesMayBeReduced) result = uploadNarrowed(sample);
-        if (result != SND_OK) return result;
+        if (SoundError result = uploadSample(sample); result != SND_OK) return result;
     }
     return SND_OK;
 }
@@ -125,7 +134,9 @@ SoundError GusDevice::freeSong(Song& song) {
     for (int32_t i = 0; i < song.sampleCount; ++i) {
         const Sample& sample = song.samples[i];
         if (sample.cardAddress == 0 || sample.length == 0) continue;
-        if (!holdsBlock(sample.cardAddress, cardBytes(sample))) return SND_ERR_DRAM_CORRUPT;
+        if (!heap.holds(sample.cardAddress, sample.length + cardTailBytes(sample.flags),
+                        mayCrossBanks(song, sample)))
+            return SND_ERR_DRAM_CORRUPT;
         for (int32_t j = 0; j < i; ++j)
             if (song.samples[j].cardAddress == sample.cardAddress && song.samples[j].length != 0)
                 return SND_ERR_DRAM_CORRUPT;
@@ -135,7 +146,11 @@ SoundError GusDevice::freeSong(Song& song) {
     for (int32_t i = 0; i < song.sampleCount; ++i) {
         Sample& sample = song.samples[i];
         if (sample.cardAddress == 0 || sample.length == 0) continue;
-        if (SoundError result = dramFree(cardBytes(sample), sample.cardAddress); result != SND_OK)
+        // Bank by bank, the gaps left out: the same as dramFree for a block within one bank,
+        // which is all the check above lets a sample that may not cross hold.
+        if (SoundError result = heap.freeAcrossBanks(sample.length + cardTailBytes(sample.flags),
+                                                     sample.cardAddress);
+            result != SND_OK)
             return result;
         restoreLoopOffsets(sample); // as loaded: a later prepare places it like the first
         sample.cardAddress = 0;

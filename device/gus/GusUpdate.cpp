@@ -6,9 +6,11 @@
 
 namespace gf1 {
 
-void GusDevice::setChannelFrequency(const Channel& channel) {
+void GusDevice::setChannelFrequency(const Channel& channel, uint32_t rateShift) {
     if (player.pitchInHertz != 0)
-        gf1Write16(0x01, frequencyValue(channel.outFrequency)); // frequency control
+        gf1Write16(0x01, frequencyValue(channel.outFrequency, rateShift)); // frequency control
+    else if (rateShift != 0 && channel.outPeriod > 0)
+        gf1Write16(0x01, frequencyValue(uint32_t(3546895 / channel.outPeriod), rateShift));
     else
         setFrequency(channel.outPeriod);
 }
@@ -37,7 +39,7 @@ void GusDevice::updateVoices() {
             rampVolume(scaledVolume(channel), 0);
             channel.lastVolume = uint8_t(channel.outVolume);
         }
-        setChannelFrequency(channel);
+        setChannelFrequency(channel, voiceRateShift_[size_t(n)]);
         setPan(channel.pan);
     }
 }
@@ -53,13 +55,14 @@ void GusDevice::retriggerVoice(int32_t voice) {
     const Sample& sample = player.samples[channel.sample];
     if (sample.cardAddress == 0) return;
 
-    setChannelFrequency(channel);
+    voiceRateShift_[size_t(voice) & 0x1F] = sample.rateShift;
+    setChannelFrequency(channel, sample.rateShift);
     setPan(channel.pan);
     channel.lastVolume = uint8_t(channel.outVolume);
     rampVolume(scaledVolume(channel), 0); // from the present volume: the note fades in
 
     const uint32_t end = sample.loopLength;
-    uint32_t current = sample.cardAddress + uint32_t(channel.sampleOffset);
+    uint32_t current = sample.cardAddress + sample.heldOffset(uint32_t(channel.sampleOffset));
     // An offset at or past the end would start the voice outside its start and end registers:
     // a looped sample goes on at its loop start, an unlooped one starts at its end, silent.
     if (current >= end || current < sample.cardAddress)
@@ -73,7 +76,7 @@ void GusDevice::playSample(int32_t voice, int32_t pan, Sample& sample) {
     // the card holds at address 0 or beyond the sample.
     if (initialized == 0 || voice < 0 || voice >= voiceCount || voice >= 32) return;
     if ((voiceMap & (uint32_t(1) << voice)) == 0) return;
-    if (sample.cardAddress == 0 || sample.length == 0 || sample.loopLength > dramBytes_ ||
+    if (sample.cardAddress == 0 || sample.length == 0 || sample.loopLength > heap.bytes ||
         sample.loopStart < sample.cardAddress || sample.loopLength < sample.loopStart ||
         sample.loopLength - sample.cardAddress > sample.length)
         return;
@@ -84,7 +87,11 @@ void GusDevice::playSample(int32_t voice, int32_t pan, Sample& sample) {
     haltVoice();
     setPan(uint8_t(pan));
     rampVolume(sample.volume, 0); // the sample's own volume, not scaled by the master volume
-    setFrequency(sample.period);
+    voiceRateShift_[size_t(voice)] = sample.rateShift;
+    if (sample.rateShift != 0 && sample.period > 0)
+        gf1Write16(0x01, frequencyValue(uint32_t(3546895 / sample.period), sample.rateShift));
+    else
+        setFrequency(sample.period);
     startVoice(
         setVoiceAddresses(sample.cardAddress, sample.loopStart, sample.loopLength, sample.flags));
 }

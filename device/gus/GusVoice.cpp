@@ -1,4 +1,5 @@
 // One voice's pitch, addresses, start and halt, volume ramps and pan; on the selected voice.
+#include "device/gus/CardPlan.h"
 #include "device/gus/GusDevice.h"
 
 #include <algorithm>
@@ -29,9 +30,9 @@ void GusDevice::buildFrequencyTable() {
         freqTable[size_t(period)] = frequencyValue(uint32_t(3546895 / period)); // Amiga clock
 }
 
-uint16_t GusDevice::frequencyValue(uint32_t rateHz) const {
+uint16_t GusDevice::frequencyValue(uint32_t rateHz, uint32_t rateShift) const {
     if (frequencyDivisor <= 0) return 0;
-    const int64_t divisor = frequencyDivisor;
+    const int64_t divisor = int64_t(frequencyDivisor) << std::min<uint32_t>(rateShift, 31);
     const int64_t value = 2 * ((int64_t(rateHz) * 512 + divisor / 2) / divisor);
     return uint16_t(std::min<int64_t>(value, 0xFFFE)); // the register's highest step
 }
@@ -53,7 +54,7 @@ uint8_t GusDevice::setVoiceAddresses(uint32_t current, uint32_t start, uint32_t 
     // step before the end address. Past the data lie zeros (uploadSample), and an end address on
     // the last of them stops the voice on silence at any step up to the zeros' length.
     if ((flags & SAMPLE_LOOPED) == 0 && end >= start)
-        end += tailBytes(flags) - ((flags & SAMPLE_16BIT) != 0 ? 2 : 1);
+        end += cardTailBytes(flags) - ((flags & SAMPLE_16BIT) != 0 ? 2 : 1);
     if (start > end) {
         std::swap(start, end);
         flags |= 0x40; // voice control: addresses run downwards

@@ -6,6 +6,7 @@
 #include "platform/dos/DosHeap.h"
 #include "platform/dos/DosPlatform.h"
 #include "platform/dos/LoaderRecord.h"
+#include "player/CardFitText.h"
 #include "player/ErrorReport.h"
 #include "player/ExitStatus.h"
 #include "player/PlaybackControl.h"
@@ -125,6 +126,10 @@ int run(const Options& options) {
             uint32_t((uint64_t(options.seconds1000) * 1193182 + 65535999) / 65536000);
         gf1::PlaybackHooks hooks;
         hooks.prepared = [&] {
+            // Said once, before the song starts, as the hosted program says it.
+            char note[160];
+            if (gf1::describeHeldForms(*song, openDevice->heap.bytes / 1024, note, sizeof note))
+                std::fprintf(stderr, "gf1play: %s: %s\n", options.file, note);
             // From the edge of a tick, so that the limit holds to one pass of the key loop.
             const uint32_t before = gf1::dos::biosTicks();
             while (options.seconds1000 != 0 && gf1::dos::biosTicks() == before) {

@@ -158,7 +158,9 @@ int32_t vibratoOffset(Channel& channel, int shift) {
 // as if the sample had looped up to there (pinned by S3mOffset.FoldsIntoTheLoop).
 int32_t startOffset(const Sample& s, uint8_t steps) {
     uint32_t bytes = uint32_t(steps) * 256 * ((s.flags & SAMPLE_16BIT) != 0 ? 2 : 1);
-    const uint32_t loopStart = s.loopStartOffset(), loopEnd = s.loopEndOffset();
+    // At the full rate, as the offset counts: the card may hold the sample at a lower one.
+    const uint32_t loopStart = s.loopStartOffset() << s.rateShift;
+    const uint32_t loopEnd = s.loopEndOffset() << s.rateShift;
     if ((s.flags & SAMPLE_LOOPED) != 0 && loopEnd > loopStart && bytes >= loopEnd)
         bytes = (bytes - loopStart) % (loopEnd - loopStart) + loopStart;
     return int32_t(bytes);

@@ -263,11 +263,13 @@ void rowEffect(Channel& channel) {
         if (remember(x.offset, param) != 0 && channel.trigger != 0) {
             const Sample& s = player.samples[channel.sample];
             const int32_t bytes = ((s.flags & SAMPLE_16BIT) != 0 ? 2 : 1) * 256 * x.offset;
-            if (uint32_t(bytes) < s.length)
+            // At the full rate, as the file counts: the card may hold the sample at a lower one.
+            const bool within = uint64_t(bytes) < s.fullRateLength();
+            if (within)
                 channel.sampleOffset = bytes;
             else
                 setVolume(channel, 0); // past the end nothing plays
-            if (uint32_t(bytes) >= s.length) channel.trigger = 0;
+            if (!within) channel.trigger = 0;
         }
         break;
     case 0xB: state.jumpTo = param; break;

@@ -196,7 +196,7 @@ TEST(HeapAlloc, ExactFitOfTheOnlyBlockEmptiesTheList) {
     uint32_t address = 0;
     ASSERT_EQ(rig.device().dramAlloc(0x3FFC0, address), SND_OK);
     EXPECT_EQ(address, 32u);
-    EXPECT_EQ(rig.device().dramHead, 0u);
+    EXPECT_EQ(rig.device().heap.head, 0u);
     uint32_t more = 0;
     EXPECT_EQ(rig.device().dramAlloc(1, more), SND_ERR_NO_DRAM);
     EXPECT_EQ(rig.device().dramFree(0x3FFC0, address), SND_OK);
@@ -222,7 +222,40 @@ TEST(HeapAlloc, FreedBlocksCoalesceInAnyOrder) {
     EXPECT_EQ(freeList(rig), (std::vector<Block>{{32, 0x3FFE0}, {0x40020, 0x3FFE0}}));
 }
 
-// Each sample takes length + 8 rounded to 32 bytes; freeSong gives it all back.
+// A block larger than a bank takes the top of a run of banks, the gaps between them with it;
+// given back, the banks come apart at their gaps again.
+TEST(HeapAcrossBanks, TakesTheTopOfARunAndGivesItBackBankByBank) {
+    CardRig rig;
+    ASSERT_EQ(rig.device().open(4, 0), SND_OK);
+    rig.trace().setRecording(false);
+    CardHeap& heap = rig.device().heap;
+    uint32_t large = 0;
+    ASSERT_EQ(heap.allocAcrossBanks(300000, large), SND_OK);
+    EXPECT_EQ(large, 0x80000u - 300000);
+    EXPECT_EQ(freeList(rig), (std::vector<Block>{{32, large - 32}, fourBanks[2], fourBanks[3]}));
+    EXPECT_TRUE(heap.holds(large, 300000, true));
+    EXPECT_FALSE(heap.holds(large, 300000, false)); // not as a block within one bank
+
+    // A bank whose top is taken ends no run: the next one starts past it.
+    uint32_t small = 0;
+    ASSERT_EQ(heap.alloc(1000, small), SND_OK);
+    EXPECT_EQ(small, large - 1024);
+    uint32_t second = 0;
+    ASSERT_EQ(heap.allocAcrossBanks(0x50000, second), SND_OK);
+    EXPECT_EQ(second, 0x100000u - 0x50000);
+    uint32_t none = 0;
+    EXPECT_EQ(heap.allocAcrossBanks(0x50000, none), SND_ERR_NO_DRAM);
+
+    const auto before = freeList(rig);
+    EXPECT_EQ(heap.freeAcrossBanks(0x50000, second - 0x100), SND_ERR_DRAM_CORRUPT); // into free
+    EXPECT_EQ(freeList(rig), before);
+    EXPECT_EQ(heap.freeAcrossBanks(300000, large), SND_OK);
+    EXPECT_EQ(heap.freeAcrossBanks(0x50000, second), SND_OK);
+    EXPECT_EQ(rig.device().dramFree(1000, small), SND_OK);
+    EXPECT_EQ(freeList(rig), fourBanks);
+}
+
+// Each 8-bit sample takes length + 8 rounded to 32 bytes; freeSong gives it all back.
 TEST(HeapSong, FreeSongRestoresTheFourBankBlocks) {
     CardRig rig;
     rig.trace().setRecording(false);

@@ -126,9 +126,6 @@ DsmWriter dsmWithFlowEffects() {
     return writer;
 }
 
-// Needs more than the card's 1 MB: it joins once songs too large are reduced to fit the card.
-constexpr const char* DOES_NOT_FIT = "rafkill-data--song3.xm";
-
 std::vector<GoldenSong> goldenSongs() {
     std::vector<GoldenSong> songs;
     std::vector<std::string> paths = corpusFiles();
@@ -136,7 +133,6 @@ std::vector<GoldenSong> goldenSongs() {
         paths.insert(paths.end(), more.begin(), more.end());
     for (const std::string& path : paths) {
         const std::string name = std::filesystem::path(path).filename().string();
-        if (name == DOES_NOT_FIT) continue;
         songs.push_back({name, [path] { return loadFile(path); }});
     }
     songs.push_back({"writer-dsm-pans-master-volume.dsm",

@@ -1,5 +1,7 @@
 // The card's own settings from the command line: its voice count and rate, the port trace, and
 // the numbers behind a song the card can't take.
+#include "device/gus/CardPlan.h"
+#include "device/gus/GusDevice.h"
 #include "emu/Machine.h"
 #include "platform/hosted/HostedPlatform.h"
 #include "player/DeviceCreation.h"
@@ -9,6 +11,7 @@
 #include "support/ModWriter.h"
 #include "support/RunProgram.h"
 #include "support/TempFile.h"
+#include "support/XmWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -85,33 +88,119 @@ TEST(CardOptions, NotEnoughCardMemorySaysWhatWouldDo) {
                            ": the samples need 365 KB of card memory, 256 KB fitted; "
                            "--card-memory 512 would hold it\n");
 
-    // Samples are placed whole in 256 KB banks: two of 130 000 bytes share one, a third takes
-    // the next; nine fill four banks and one more.
-    ModWriter big(4);
-    for (int k = 1; k <= 9; ++k)
-        big.sample(k, {.data = std::vector<uint8_t>(130000, 1)});
-    TempFile bigFile(big.bytes(), ".mod");
-    ModSong bigSong(bigFile.path().c_str());
-    ASSERT_EQ(bigSong.load(), SND_OK);
-    EXPECT_EQ(cardMemoryThatFits(bigSong), 0);
-    EXPECT_EQ(prepareCause(SND_ERR_NO_DRAM, bigSong, 0, 1024),
-              "the samples need 1143 KB of card memory, 1024 KB fitted; no card memory size "
-              "holds it (at most 1024 KB, each sample within one 256 KB bank)");
-    bigSong.sampleCount = 3; // the first three only
-    EXPECT_EQ(cardMemoryThatFits(bigSong), 512);
-    EXPECT_EQ(prepareCause(SND_ERR_NO_DRAM, bigSong, 0, 256),
-              "the samples need 381 KB of card memory, 256 KB fitted; --card-memory 512 would "
-              "hold it");
-    EXPECT_EQ(prepareCause(SND_ERR_NO_CARD, bigSong, 0, 512), "");
+    // One sample larger than a bank, in a song whose samples must each lie within one bank
+    // (none of its format's files can hold one; a song built in code can): the cause says so,
+    // not that the card is too small.
+    ModWriter two(4);
+    two.sample(1, {.data = std::vector<uint8_t>(1000, 1)});
+    two.sample(2, {.data = std::vector<uint8_t>(1000, 1)});
+    TempFile twoFile(two.bytes(), ".mod");
+    ModSong wide(twoFile.path().c_str());
+    ASSERT_EQ(wide.load(), SND_OK);
+    Sample& large = wide.samples[1];
+    large.clear();
+    large.length = 300000;
+    large.data = new uint8_t[large.length]();
+    EXPECT_EQ(prepareCause(SND_ERR_NO_DRAM, wide, 0, 1024),
+              "sample 2 is larger than a bank of card memory (293 KB, a bank holds 256 KB), and "
+              "each of this song's samples must lie within one bank");
+}
 
-    // A 16-bit sample longer than a bank: no card holds it, unless the song's samples may be
-    // reduced and the upload narrows it to 8-bit, which one bank holds.
-    bigSong.sampleCount = 1;
-    bigSong.samples[0].length = 300000;
-    bigSong.samples[0].flags |= SAMPLE_16BIT;
-    EXPECT_EQ(cardMemoryThatFits(bigSong), 0);
-    bigSong.samplesMayBeReduced = true;
-    EXPECT_EQ(cardMemoryThatFits(bigSong), 256);
+// The smallest card the advice names is the smallest on which the driver takes the song.
+TEST(CardOptions, MemoryAdviceIsTheDriversPlacement) {
+    struct Case {
+        const char* name;
+        std::vector<int> sampleBytes;
+    } cases[] = {
+        {"fits 256", {100000, 100000}},
+        {"two share a bank, a third takes the next", {130000, 130000, 130000}},
+        {"the largest MOD sample takes a bank of its own", {131070, 131070, 1000, 131070}},
+        {"four banks and one more", std::vector<int>(9, 130000)},
+        {"no card", std::vector<int>(9, 131070)},
+        {"five banks' worth in 641 KB", std::vector<int>(5, 131070)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModWriter mod(4);
+        for (size_t k = 0; k < c.sampleBytes.size(); ++k)
+            mod.sample(int(k) + 1, {.data = std::vector<uint8_t>(size_t(c.sampleBytes[k]), 1)});
+        TempFile file(mod.bytes(), ".mod");
+        ModSong song(file.path().c_str());
+        ASSERT_EQ(song.load(), SND_OK);
+        uint32_t smallest = 0;
+        for (uint32_t kb : {256u, 512u, 768u, 1024u}) {
+            Machine machine(CardConfig{.memoryKb = kb}, MachineThreads::One);
+            HostedPlatform hosted(machine);
+            GusDevice device(hosted.platform());
+            const SoundError result = device.prepareSong(song, 0);
+            EXPECT_EQ(device.freeSong(song), SND_OK);
+            if (result == SND_OK && smallest == 0) smallest = kb;
+        }
+        EXPECT_EQ(smallestCardKbFor(song), smallest);
+        const std::string cause = prepareCause(SND_ERR_NO_DRAM, song, 0, 256);
+        if (smallest > 256) {
+            EXPECT_NE(cause.find("; --card-memory " + std::to_string(smallest) + " would hold it"),
+                      std::string::npos)
+                << cause;
+        }
+        if (smallest == 0) {
+            EXPECT_NE(cause.find("; no card memory size holds it (at most 1024 KB, each sample "
+                                 "within one 256 KB bank)"),
+                      std::string::npos)
+                << cause;
+        }
+    }
+}
+
+// An XM of a 16-bit and an 8-bit sample that instrument 1 and 2 play, 195 KB each, and a third
+// instrument that no pattern names.
+std::vector<uint8_t> songOfTwoLargeSamples() {
+    XmWriter xm(2);
+    xm.orders({0});
+    for (int k = 1; k <= 3; ++k) {
+        XmSampleData sample;
+        sample.sixteenBit = k == 1;
+        sample.values.assign(k == 3 ? 10000 : k == 1 ? 100000 : 200000, k == 1 ? 3000 : 12);
+        XmInstrumentData instrument;
+        instrument.samples.push_back(sample);
+        xm.instrument(k, instrument);
+    }
+    xm.cell(0, 0, 0, {49, 1}).cell(0, 0, 1, {49, 2});
+    return xm.bytes();
+}
+
+// A card smaller than the song: the samples are reduced as on a card with less memory, and the
+// run says so once, the level pass's preparation and the render's notwithstanding.
+TEST(CardOptions, ReducedSamplesAreSaidOnceAndInTheInfo) {
+    TempFile song(songOfTwoLargeSamples(), ".xm");
+    TempFile out({}, ".wav");
+    ProgramRun small = runGf1play(
+        {song.path(), "--render", out.path(), "--seconds", "0.5", "--card-memory", "256"});
+    ASSERT_EQ(small.status, 0) << small.err;
+    const std::string note = "gf1play: " + song.path() +
+                             ": 1 sample stored as 8-bit and 1 at half rate to fit the card's "
+                             "256 KB\n";
+    EXPECT_EQ(small.err.substr(0, note.size()), note);
+    EXPECT_EQ(small.err.find(note, 1), std::string::npos) << small.err;
+
+    ProgramRun info = runGf1play({"--info", song.path(), "--card-memory", "256"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("\ncard memory: 401 KB as loaded, 196 KB on a 256 KB card: 1 sample "
+                            "left out (never played), 1 stored as 8-bit and 1 at half rate\n"),
+              std::string::npos)
+        << info.out;
+
+    // On the default card every sample fits as loaded: nothing to say.
+    ProgramRun large = runGf1play({song.path(), "--render", out.path(), "--seconds", "0.5"});
+    ASSERT_EQ(large.status, 0) << large.err;
+    EXPECT_EQ(large.err.find("to fit the card"), std::string::npos) << large.err;
+    ProgramRun plain = runGf1play({"--info", song.path()});
+    EXPECT_EQ(plain.out.find("card memory:"), std::string::npos) << plain.out;
+
+    ProgramRun rows = runGf1play({"--rows", song.path(), "--card-memory", "256"});
+    EXPECT_EQ(rows.status, 2);
+    EXPECT_NE(rows.err.find("--card-memory does nothing with --rows"), std::string::npos)
+        << rows.err;
 }
 
 TEST(CardOptions, PortTraceHasOneLinePerAccess) {

@@ -1,4 +1,6 @@
-// S3M and 15-sample MODs from the command line: --info and --rows.
+// S3M and 15-sample MODs from the command line: --info and --rows; the lines --info gives every
+// format.
+#include "song/SongFormat.h"
 #include "support/LoadSong.h"
 #include "support/RunProgram.h"
 #include "support/TempFile.h"
@@ -67,6 +69,47 @@ TEST(CommandLine, SoundtrackerInfoAndRows) {
     ASSERT_EQ(rows.status, 0) << rows.err;
     EXPECT_NE(rows.out.find("end 774 "), std::string::npos)
         << rows.out.substr(rows.out.size() - 80);
+}
+
+size_t linesStartingWith(const std::string& text, const std::string& key) {
+    size_t count = text.compare(0, key.size(), key) == 0;
+    for (size_t at = text.find("\n" + key); at != std::string::npos;
+         at = text.find("\n" + key, at + 1))
+        ++count;
+    return count;
+}
+
+// One "title:" and one "duration:" line whatever the format, the same keys a reader looks for.
+TEST(CommandLine, InfoGivesEveryFormatATitleAndADuration) {
+    XmSampleData tone;
+    tone.values = std::vector<int>(32, 20);
+    XmInstrumentData instrument;
+    instrument.samples = {tone};
+    XmWriter xm(2);
+    xm.moduleName("xm tune").instrument(1, instrument).pattern(0, 16);
+    xm.cell(0, 0, 0, {.note = 49, .instrument = 1});
+    DsmWriter dsm(2, 1);
+    dsm.sample(1, {.data = std::vector<uint8_t>(16, 3)});
+    ItWriter it;
+    it.songName("it tune").sample(1, {.values = std::vector<int>(32, 20)});
+    it.cell(0, 0, 0, {.note = 60, .instrument = 1});
+    const std::vector<uint8_t> files[] = {soundtrackerSong().bytes(),
+                                          dsm.bytes(),
+                                          s3mSong().bytes(),
+                                          xm.bytes(),
+                                          it.bytes(),
+                                          soundtrackerBytes(soundtrackerSong())};
+    ASSERT_EQ(std::size(files), songFormats().size()) << "a fixture for every format";
+    for (size_t i = 0; i < std::size(files); ++i) {
+        SCOPED_TRACE(songFormats()[i].name);
+        TempFile file(files[i], ".bin");
+        ProgramRun info = runGf1play({"--info", file.path()});
+        ASSERT_EQ(info.status, 0) << info.err;
+        EXPECT_NE(info.out.find(std::string("\nformat: ") + songFormats()[i].name + "\n"),
+                  std::string::npos);
+        EXPECT_EQ(linesStartingWith(info.out, "title: "), 1u) << info.out;
+        EXPECT_EQ(linesStartingWith(info.out, "duration: "), 1u) << info.out;
+    }
 }
 
 TEST(CommandLine, InfoOnEveryS3mCorpusFile) {

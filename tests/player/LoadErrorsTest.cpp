@@ -5,7 +5,9 @@
 #include "support/ItWriter.h"
 #include "support/ModWriter.h"
 #include "support/RunProgram.h"
+#include "support/S3mWriter.h"
 #include "support/TempFile.h"
+#include "support/XmWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,25 @@ std::vector<uint8_t> smallMod() {
     return mod.bytes();
 }
 
+// One 60-byte sample, whose data end the file.
+std::vector<uint8_t> smallS3m() {
+    S3mWriter s3m(2);
+    s3m.sample(1, {.data = std::vector<uint8_t>(60, 0x80)});
+    return s3m.bytes();
+}
+
+// Two instruments, the second of two samples of 8 bytes whose data end the file.
+std::vector<uint8_t> smallXm() {
+    XmSampleData sample;
+    sample.values = std::vector<int>(8, 1);
+    XmInstrumentData first, second;
+    first.samples = {sample};
+    second.samples = {sample, sample};
+    XmWriter xm(2);
+    xm.instrument(1, first).instrument(2, second);
+    return xm.bytes();
+}
+
 // 2 channels, 3 samples of 16 bytes, one pattern; the sample headers follow at 64+2+1+16.
 std::vector<uint8_t> smallDsm() {
     DsmWriter dsm(2, 3);
@@ -49,6 +70,12 @@ TEST(LoadErrors, EachCauseOnStandardErrorBesideTheTableMessage) {
     const size_t dsmHeaders = 64 + 2 + 1 + 2 * 8;
     const size_t dsmPatterns = dsmHeaders + 3 * 32;
     std::vector<uint8_t> text(2000, 'a');
+    std::vector<uint8_t> oldXm = smallXm();
+    oldXm[58] = 0x02; // version 1.02
+    std::vector<uint8_t> mtm(2000, 0);
+    std::copy_n("MTM\x10", 4, mtm.begin());
+    // Its header of 263 bytes, two sample headers of 40 and two samples of 8 bytes end the file.
+    const size_t xmSecondInstrument = smallXm().size() - 263 - 2 * 40 - 2 * 8;
     const size_t itInstrument = smallIt().layout().instruments[0];
     // The second sample's header pointer names the first's.
     const std::vector<uint8_t> overlappingIt =
@@ -90,6 +117,29 @@ TEST(LoadErrors, EachCauseOnStandardErrorBesideTheTableMessage) {
         {"DSM sample data", cut(smallDsm(), dsmPatterns + 512 + 40), ".dsm", "Error reading file\n",
          "cut short at byte " + std::to_string(dsmPatterns + 512 + 40) +
              ", in the data of sample 3"},
+        {"S3M sample data", cut(smallS3m(), smallS3m().size() - 10), ".s3m", "Error reading file\n",
+         "cut short at byte " + std::to_string(smallS3m().size() - 10) +
+             ", in the data of sample 1"},
+        {"S3M pointer lists", cut(smallS3m(), 0x63), ".s3m", "Error reading file\n",
+         "cut short at byte 99, in the header"},
+        {"text as S3M", text, ".s3m", "Unknown module format\n",
+         "not an S3M file: no S3M signature \"SCRM\" at byte 44"},
+        {"XM sample data", cut(smallXm(), smallXm().size() - 3), ".xm", "Error reading file\n",
+         "cut short at byte " + std::to_string(smallXm().size() - 3) +
+             ", in the data of sample 2 of instrument 2"},
+        {"XM instrument", cut(smallXm(), xmSecondInstrument + 20), ".xm", "Error reading file\n",
+         "cut short at byte " + std::to_string(xmSecondInstrument + 20) + ", in instrument 2"},
+        {"XM ID", cut(smallXm(), 9), ".xm", "Error reading file\n",
+         "cut short at byte 9, in the header"},
+        {"text as XM", text, ".xm", "Unknown module format\n",
+         "not an XM file: no XM signature \"Extended Module: \" at byte 0"},
+        {"old XM", oldXm, ".xm", "Unknown module format\n",
+         "not an XM file: version 1.02; gf1play reads version 1.04"},
+        // A format that is known but not played is named; standard output stays as for a
+        // refusal, silent where no ending chose a format.
+        {"MTM", mtm, ".mtm", "", "a MultiTracker module (MTM), a format gf1play does not play"},
+        {"MTM as MOD", mtm, ".mod", "Unknown module format\n",
+         "a MultiTracker module (MTM), a format gf1play does not play"},
         {"IT instrument", cut(smallIt().bytes(), itInstrument + 100), ".it", "Error reading file\n",
          "cut short at byte " + std::to_string(itInstrument + 100) + ", in instrument 1"},
         {"IT with overlapping blocks", overlappingIt, ".it", "Unknown module format\n",
@@ -155,10 +205,12 @@ TEST(ContentDetection, ANameOfNoKnownEndingIsKnownByItsContent) {
     EXPECT_EQ(dsmInfo.status, 0) << dsmInfo.err;
     EXPECT_NE(dsmInfo.out.find("format: DSM\n"), std::string::npos);
 
-    // The name's ending still decides when it is mod or dsm.
+    // The content decides over an ending whose format does not take the file.
     TempFile modNamedDsm(smallMod(), ".dsm");
-    EXPECT_STREQ(formatOf(modNamedDsm.path())->name, "DSM");
-    EXPECT_EQ(runGf1play({"--info", modNamedDsm.path()}).out, "Unknown module format\n");
+    EXPECT_STREQ(formatOf(modNamedDsm.path())->name, "MOD");
+    ProgramRun renamed = runGf1play({"--info", modNamedDsm.path()});
+    EXPECT_EQ(renamed.status, 0) << renamed.err;
+    EXPECT_NE(renamed.out.find("format: MOD\n"), std::string::npos);
 
     // A MOD tag anywhere but at 1080, or a DSM mark not at 0, is not enough.
     std::vector<uint8_t> shifted = smallMod();
@@ -170,6 +222,37 @@ TEST(ContentDetection, ANameOfNoKnownEndingIsKnownByItsContent) {
     TempFile lateMark(late, ".bin");
     EXPECT_EQ(formatByContent(lateMark.path()), nullptr);
     EXPECT_EQ(formatByContent("/nonexistent/gf1play.bin"), nullptr);
+}
+
+// A page hands the bytes it was given: the same song and the same causes as from a file.
+TEST(LoadErrors, BytesInMemoryUnderAName) {
+    const std::vector<uint8_t> mod = smallMod();
+    LoadedSong loaded = readSong("C:\\TUNES\\TUNE.XM", mod.data(), mod.size());
+    ASSERT_NE(loaded.song, nullptr) << loaded.cause;
+    EXPECT_STREQ(loaded.format->name, "MOD");
+    const std::vector<uint8_t> part = cut(mod, 500);
+    LoadedSong cutShort = readSong("tune.mod", part.data(), part.size());
+    EXPECT_EQ(cutShort.song, nullptr);
+    EXPECT_EQ(cutShort.shownError, SND_ERR_READ);
+    EXPECT_EQ(cutShort.cause, "cut short at byte 500, in the header of sample 17");
+    EXPECT_EQ(readSong("tune.mod", nullptr, 0).cause, "an empty file");
+}
+
+// A pipe named again (the previous file, one FIFO twice) loads from what its first read gave.
+TEST(FileLoader, APipeNamedAgainLoadsFromItsFirstRead) {
+    const std::vector<uint8_t> mod = smallMod();
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], mod.data(), mod.size()), ssize_t(mod.size()));
+    ::close(ends[1]);
+    const std::string pipe = "/proc/self/fd/" + std::to_string(ends[0]);
+    FileLoader loader;
+    LoadedSong first = loader.load(pipe);
+    LoadedSong again = loader.load(pipe);
+    ::close(ends[0]);
+    ASSERT_NE(first.song, nullptr) << first.cause;
+    ASSERT_NE(again.song, nullptr) << again.cause;
+    EXPECT_EQ(again.song->samples[0].length, first.song->samples[0].length);
 }
 
 TEST(LoadErrors, SeveralFilesOneFailingStillInspectsTheOthers) {

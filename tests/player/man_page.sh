@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The man page renders without a warning and holds its sections; every option that --help lists
 # is in the man page and in the bash completion, so the three can't drift apart; the completion
-# offers the files of every ending that chooses a format. PAGES is where the build wrote both.
-# The help, the man page and the README give one ULTRASND example.
+# offers the files of every ending that chooses a format, as --help lists the endings from the
+# format rows. PAGES is where the build wrote both. The help, the man page and the README give one
+# ULTRASND example.
 set -euo pipefail
 gf1play=$1 pages=$2 readme=$3
 page="$pages/gf1play.1"
@@ -44,4 +45,17 @@ result=$(bash -c 'source "$1"; COMP_WORDS=(gf1play "$2/"); COMP_CWORD=1; _gf1pla
 expected="$dir/B.DSM $dir/a.mod $dir/c.s3m $dir/d.Xm $dir/e.stk $dir/f.It $dir/sub "
 [ "$result" = "$expected" ] || { echo "completion of module files: '$result', expected '$expected'"; exit 1; }
 grep -q "MOD, DSM, S3M, XM and IT" <<<"$text" || { echo "man page: the formats are not named"; exit 1; }
+
+# Every ending --help names (the format rows' own list) is offered, in lower and upper case.
+endings=$("$gf1play" --help | tr -s ' \n' ' ' | sed -n 's/.*a name ending in \(.*\) chooses the format.*/\1/p' |
+    sed 's/,//g; s/ or / /')
+[ -n "$endings" ] || { echo "--help names no endings"; exit 1; }
+rm -rf "${dir:?}"/*
+for ending in $endings; do
+    [ "${ending:0:1}" = . ] || ending=.$ending
+    touch "$dir/lower$ending" "$dir/UPPER${ending^^}"
+done
+offered=$(bash -c 'source "$1"; COMP_WORDS=(gf1play "$2/"); COMP_CWORD=1; _gf1play; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$dir" | sort)
+expected=$(cd "$dir" && printf "$dir/%s\n" * | sort)
+[ "$offered" = "$expected" ] || { echo "completion offers '$offered', --help's endings give '$expected'"; exit 1; }
 echo "man page and completion agree with --help"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -39,7 +40,7 @@ std::vector<uint8_t> dsmWith16BitSamples(int count, int bytes) {
     return dsm.bytes();
 }
 
-// A sample takes its length + 8 rounded up to 32 bytes, and no block crosses a 256 KB bank
+// A sample takes its length + 8 (16-bit: + 32) rounded up to 32 bytes, and no block crosses a bank
 // (the first bank holds 0x3FFC0 bytes on a 256 KB card, every bank 0x3FFE0 otherwise).
 struct Pressure {
     const char* name;
@@ -207,81 +208,125 @@ std::vector<uint8_t> xmWithSamples(const std::vector<std::pair<int, bool>>& fram
     return xm.bytes();
 }
 
-// S3M and XM samples that a 16-bit voice can't take, because no bank holds them or because the
-// card is full, go up as 8-bit; MOD and DSM songs and 8-bit samples fail as before.
-TEST(CardMemoryPressure, WideSamplesWithoutRoomGoUpAsEightBit) {
+// The data a reduced sample holds, worked out from its data as loaded: the high byte of each
+// frame when narrowed, then per halving the mean of each pair of frames, rounded down (the last
+// frame of an odd count on its own).
+std::vector<int> heldFrames(const Sample& loaded, bool narrowed, int halvings) {
+    const bool wide = (loaded.flags & SAMPLE_16BIT) != 0;
+    std::vector<int> frames;
+    for (uint32_t i = 0; i + (wide ? 1 : 0) < loaded.length; i += wide ? 2 : 1)
+        frames.push_back(wide ? int(int16_t(uint16_t(loaded.data[i] | loaded.data[i + 1] << 8)))
+                              : int(int8_t(loaded.data[i])));
+    if (wide && narrowed)
+        for (int& f : frames)
+            f = int(int8_t(uint8_t(uint16_t(f) >> 8)));
+    for (int h = 0; h < halvings; ++h) {
+        std::vector<int> half;
+        for (size_t i = 0; i < frames.size(); i += 2)
+            half.push_back(
+                int(std::floor((frames[i] + frames[std::min(i + 1, frames.size() - 1)]) / 2.0)));
+        frames = half;
+    }
+    return frames;
+}
+
+// S3M and XM samples that don't fit as they are: placed largest first, 8-bit ones across bank
+// boundaries, 16-bit ones narrowed largest first where that is not enough, then halved in rate;
+// MOD and DSM songs fail as before.
+TEST(CardMemoryPressure, SamplesWithoutRoomAreReducedUntilTheyFit) {
+    struct Held {
+        bool narrowed;
+        int halvings;
+        bool acrossBanks;
+    };
     struct Case {
         const char* name;
         uint32_t memoryKb;
         std::function<Loaded()> load;
         SoundError prepared;
-        std::vector<bool> narrowed; // per sample
-    } narrowing[] = {
+        std::vector<Held> held; // per sample
+    } reducing[] = {
         {"xm16 above a bank",
          1024,
          [] {
              return loadXmBytes(xmWithSamples({{150000, true}}));
          },
          SND_OK,
-         {true}},
-        {"xm16 second on a full 256k card",
+         {{true, 0, false}}},
+        {"two xm16 on a 256k card: the first of the largest narrowed",
          256,
          [] {
              return loadXmBytes(xmWithSamples({{75000, true}, {75000, true}}));
          },
          SND_OK,
-         {false, true}},
-        {"xm8 above a bank",
+         {{true, 0, false}, {false, 0, false}}},
+        {"xm8 above a bank, across it",
          1024,
          [] {
              return loadXmBytes(xmWithSamples({{300000, false}}));
          },
-         SND_ERR_NO_DRAM,
-         {false}},
-        {"xm16 above the card even as 8-bit",
+         SND_OK,
+         {{false, 0, true}}},
+        {"two xm16 above the card even as 8-bit: then half rate",
          256,
          [] {
-             return loadXmBytes(xmWithSamples({{150000, true}, {150000, true}}));
+             return loadXmBytes(xmWithSamples({{150000, true}, {150101, true}}));
          },
-         SND_ERR_NO_DRAM,
-         {true, false}},
+         SND_OK,
+         {{true, 0, false}, {true, 1, false}}},
         {"dsm16 on a full 512k card", 512,
          [] { return loadDsmBytes(dsmWith16BitSamples(9, 65000)); }, SND_ERR_NO_DRAM,
-         std::vector<bool>(9, false)},
+         std::vector<Held>(9, {false, 0, false})},
     };
-    for (const Case& c : narrowing) {
+    for (const Case& c : reducing) {
         SCOPED_TRACE(c.name);
         Loaded loaded = c.load();
         ASSERT_EQ(loaded.result, SND_OK);
         Song& song = *loaded.song;
         std::vector<Sample> before;
-        for (int k = 0; k < song.sampleCount; ++k) {
-            before.emplace_back();
-            before.back().flags = song.samples[k].flags;
-            before.back().length = song.samples[k].length;
-            before.back().loopStart = song.samples[k].loopStart;
-            before.back().loopLength = song.samples[k].loopLength;
-        }
+        for (int k = 0; k < song.sampleCount; ++k)
+            before.push_back(song.samples[k]);
         FuzzCard card(c.memoryKb);
         ASSERT_EQ(card.device.prepareSong(song, 0), c.prepared);
         for (int k = 0; k < song.sampleCount; ++k) {
             SCOPED_TRACE("sample " + std::to_string(k + 1));
             const Sample& s = song.samples[k];
             const Sample& was = before[size_t(k)];
-            if (!c.narrowed[size_t(k)]) {
+            const Held& held = c.held[size_t(k)];
+            EXPECT_EQ(s.narrowed, held.narrowed);
+            EXPECT_EQ(s.rateShift, held.halvings);
+            if (c.prepared != SND_OK) {
                 EXPECT_EQ(s.flags, was.flags);
                 EXPECT_EQ(s.length, was.length);
                 continue;
             }
-            // Half the bytes: the high byte of each frame, the loop in frames as it was.
-            ASSERT_EQ(s.flags, uint8_t(was.flags & ~SAMPLE_16BIT));
-            ASSERT_EQ(s.length, was.length / 2);
-            EXPECT_EQ(s.loopStart, s.cardAddress + was.loopStart / 2);
-            EXPECT_EQ(s.loopLength, s.cardAddress + (was.loopStart + was.loopLength) / 2);
+            const bool wide = (was.flags & SAMPLE_16BIT) != 0 && !held.narrowed;
+            const uint32_t frameBytes = wide ? 2 : 1;
+            ASSERT_EQ(s.flags, uint8_t(wide ? was.flags : was.flags & ~SAMPLE_16BIT));
+            const std::vector<int> frames = heldFrames(was, held.narrowed, held.halvings);
+            ASSERT_EQ(s.length, frames.size() * frameBytes);
+            // The loop in frames, halved with the rate (rounded down at both ends).
+            const uint32_t wasFrame = (was.flags & SAMPLE_16BIT) != 0 ? 2 : 1;
+            const uint32_t loopBegin = was.loopStart / wasFrame >> held.halvings;
+            const uint32_t loopEnd = (was.loopStart + was.loopLength) / wasFrame >> held.halvings;
+            EXPECT_EQ(s.loopStart, s.cardAddress + loopBegin * frameBytes);
+            EXPECT_EQ(s.loopLength, s.cardAddress + loopEnd * frameBytes);
+            const uint32_t blockEnd = s.cardAddress + s.length + 7;
+            EXPECT_EQ(s.cardAddress / 0x40000 != blockEnd / 0x40000, held.acrossBanks);
+            // On the card up to the loop's end: the 8 bytes after it repeat the loop's start.
             int wrong = 0;
-            for (uint32_t i = 0; i < s.length; ++i)
-                wrong += s.data[i] != uint8_t(i * 3) ||
-                         card.device.dramPeek(s.cardAddress + i) != uint8_t(i * 3);
+            for (uint32_t i = 0; i < frames.size(); ++i) {
+                const uint32_t at = i * frameBytes;
+                if (s.cardAddress + at >= s.loopLength) {
+                    wrong += !wide && int8_t(s.data[at]) != frames[i];
+                    continue;
+                }
+                const int value =
+                    wide ? int(int16_t(uint16_t(card.device.dramPeek(s.cardAddress + at) |
+                                                card.device.dramPeek(s.cardAddress + at + 1) << 8)))
+                         : int(int8_t(card.device.dramPeek(s.cardAddress + at)));
+                wrong += value != frames[i] || (!wide && int8_t(s.data[at]) != frames[i]);
+            }
             EXPECT_EQ(wrong, 0);
         }
         if (c.prepared != SND_OK) continue;

@@ -1,6 +1,6 @@
 // The S3M corpus and the 15-sample MOD fixtures cut short at many places of their structure and
-// with single header bytes changed: each load gives a code of the error table or a song that
-// keeps the model's bounds and that the sequencer plays.
+// with single header bytes changed: each load gives a code of the error table with its cause, or
+// a song that keeps the model's bounds and that the sequencer plays. A cut S3M never loads.
 #include "fuzz/InputFile.h"
 #include "fuzz/Seeds.h"
 #include "fuzz/SongInvariants.h"
@@ -26,7 +26,7 @@ uint16_t word(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 struct Tally {
-    size_t files = 0, loads = 0, loaded = 0;
+    size_t files = 0, loads = 0, loaded = 0, cuts = 0, cutsRefused = 0;
     int64_t ticks = 0;
 };
 
@@ -38,6 +38,7 @@ SoundError loadAndPlay(const std::vector<uint8_t>& bytes, size_t size, int32_t e
     EXPECT_TRUE(result == SND_OK || result == SND_ERR_READ || result == SND_ERR_UNKNOWN_FORMAT ||
                 result == SND_ERR_NO_MEMORY)
         << "code " << result;
+    EXPECT_EQ(findFailureFault(song, result, size), "");
     ++tally.loads;
     if (result != SND_OK) return result;
     EXPECT_EQ(findModelFault(song, effectSet), "");
@@ -46,6 +47,32 @@ SoundError loadAndPlay(const std::vector<uint8_t>& bytes, size_t size, int32_t e
     ++tally.loaded;
     tally.ticks += end.tick;
     return result;
+}
+
+// One past the last byte an S3M's blocks need: instrument headers, sample data, patterns (to
+// their 64th row's end).
+size_t s3mEnd(const std::vector<uint8_t>& bytes) {
+    const size_t orders = word(bytes, 0x20), instruments = word(bytes, 0x22);
+    const size_t patterns = word(bytes, 0x24), pointers = 0x60 + orders;
+    size_t end = pointers + 2 * (instruments + patterns);
+    for (size_t k = 0; k < instruments; ++k) {
+        const size_t at = size_t(word(bytes, pointers + 2 * k)) * 16;
+        end = std::max(end, at + 0x50);
+        if (bytes[at] != 1 || bytes[at + 0x1E] != 0) continue;
+        const size_t data = (size_t(bytes[at + 0x0D]) << 16 | word(bytes, at + 0x0E)) * 16;
+        const size_t frames = word(bytes, at + 0x10) | size_t(word(bytes, at + 0x12)) << 16;
+        end = std::max(end, data + frames * ((bytes[at + 0x1F] & 4) != 0 ? 2 : 1));
+    }
+    for (size_t p = 0; p < patterns; ++p) {
+        size_t at = size_t(word(bytes, pointers + 2 * (instruments + p))) * 16 + 2;
+        for (int row = 0; row < 64 && at < bytes.size();) {
+            const uint8_t what = bytes[at++];
+            if (what == 0) ++row;
+            at += (what & 0x20 ? 2u : 0u) + (what & 0x40 ? 1u : 0u) + (what & 0x80 ? 2u : 0u);
+        }
+        end = std::max(end, at);
+    }
+    return end;
 }
 
 // The header's fields, the order and pointer lists, the first instrument and pattern, then
@@ -119,13 +146,15 @@ TEST(FormatSweep, S3mCorpusCutAndMutated) {
     for (const std::string& path : s3mCorpusFiles()) {
         SCOPED_TRACE(path);
         std::vector<uint8_t> bytes = readWholeFile(path);
+        const size_t end = s3mEnd(bytes);
+        ASSERT_LE(end, bytes.size());
         ++tally.files;
         for (size_t cut : s3mCuts(bytes)) {
             SCOPED_TRACE("cut at " + std::to_string(cut));
             const SoundError result = loadAndPlay<S3mSong>(bytes, cut, EFFECT_SET_S3M, tally);
-            if (cut < 0x60) {
-                EXPECT_EQ(result, SND_ERR_READ);
-            }
+            EXPECT_EQ(result, cut < end ? SND_ERR_READ : SND_OK);
+            tally.cuts += cut < end;
+            tally.cutsRefused += cut < end && result != SND_OK;
         }
         for (size_t field : s3mMutations(bytes)) {
             if (field >= bytes.size()) continue;
@@ -139,8 +168,10 @@ TEST(FormatSweep, S3mCorpusCutAndMutated) {
         }
         EXPECT_EQ(loadAndPlay<S3mSong>(bytes, bytes.size(), EFFECT_SET_S3M, tally), SND_OK);
     }
-    std::printf("S3M sweep: %zu files, %zu loads, %zu loaded and sequenced for %lld ticks\n",
-                tally.files, tally.loads, tally.loaded, static_cast<long long>(tally.ticks));
+    std::printf("S3M sweep: %zu files, %zu loads, %zu loaded and sequenced for %lld ticks; %zu of "
+                "%zu cuts before a file's end refused\n",
+                tally.files, tally.loads, tally.loaded, static_cast<long long>(tally.ticks),
+                tally.cutsRefused, tally.cuts);
 }
 
 // Every cut of a 15-sample MOD fails to read; a changed header byte that still passes the

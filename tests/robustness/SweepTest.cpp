@@ -166,6 +166,7 @@ SoundError loadAndPlay(const std::vector<uint8_t>& bytes, size_t size, Tally& ta
     ModSong song(InputFile::shared().hold(bytes.data(), size));
     SoundError result = song.load();
     EXPECT_TRUE(result >= SND_OK && result <= SND_ERR_NOT_MONO_WAV) << "code " << result;
+    EXPECT_EQ(findFailureFault(song, result, size), "");
     if (result != SND_OK) return result;
     EXPECT_EQ(findModelFault(song, EFFECT_SET_MOD), "");
     SongEnd end = findSongEnd(song, SEQUENCER_TICKS);

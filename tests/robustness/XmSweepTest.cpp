@@ -3,6 +3,7 @@
 // song that keeps the XM model's promises and copies whole.
 #include "fuzz/InputFile.h"
 #include "fuzz/Seeds.h"
+#include "fuzz/SongInvariants.h"
 #include "fuzz/XmInvariants.h"
 #include "support/LoadSong.h"
 #include "support/TempFile.h"
@@ -166,6 +167,7 @@ SoundError loadAndCheck(const std::vector<uint8_t>& bytes, size_t size, Tally& t
     EXPECT_TRUE(result == SND_OK || result == SND_ERR_NO_MEMORY || result == SND_ERR_READ ||
                 result == SND_ERR_UNKNOWN_FORMAT)
         << "code " << result;
+    EXPECT_EQ(findFailureFault(song, result, size), "");
     if (result != SND_OK) return result;
     EXPECT_EQ(findXmModelFault(song), "");
     XmSong copy(song);
@@ -186,9 +188,7 @@ TEST(XmCorpusSweep, CutAndMutatedFilesFailWithACodeOrKeepTheModel) {
         for (size_t cut : cutOffsets(layout)) {
             SCOPED_TRACE("cut at " + std::to_string(cut));
             SoundError result = loadAndCheck(bytes, cut, tally);
-            EXPECT_EQ(result, cut >= layout.end ? SND_OK
-                              : cut < 17        ? SND_ERR_UNKNOWN_FORMAT
-                                                : SND_ERR_READ);
+            EXPECT_EQ(result, cut >= layout.end ? SND_OK : SND_ERR_READ);
             ++tally.cuts;
             ++tally.cutOutcomes[result];
         }

@@ -234,6 +234,7 @@ TEST(S3mOffset, FoldsIntoTheLoop) {
         bool looped, sixteenBit;
         int steps;
         int32_t offset;
+        bool halved = false; // held at half rate: the loop counts at the full rate all the same
     } cases[] = {
         {"before the loop end", true, false, 2, 512},
         {"at the loop end", true, false, 3, 256},
@@ -243,6 +244,8 @@ TEST(S3mOffset, FoldsIntoTheLoop) {
         {"16-bit at the loop end", true, true, 3, 512},
         {"16-bit before it", true, true, 2, 1024},
         {"16-bit past it", true, true, 4, 1024},
+        {"at half rate, before the loop end", true, false, 2, 512, true},
+        {"at half rate, past it", true, false, 4, 512, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,6 +258,13 @@ TEST(S3mOffset, FoldsIntoTheLoop) {
                           .loopEnd = 768});
         writer.cell(0, 0, 0, note(C4, 'O', c.steps));
         S3mPlaying song(writer);
+        if (c.halved) {
+            Sample& held = song.song().samples[0]; // as the card holds it at half rate
+            held.length /= 2;
+            held.loopStart /= 2;
+            held.loopLength /= 2;
+            held.rateShift = 1;
+        }
         song.tick();
         EXPECT_EQ(song.channel(0).sampleOffset, c.offset);
     }

@@ -219,7 +219,9 @@ TEST(S3mLoader, Refusals) {
     std::vector<uint8_t> good = S3mWriter(1).bytes();
     std::vector<uint8_t> noMark = good;
     noMark[0x2C] = 'X';
-    EXPECT_EQ(loadS3mBytes(noMark).result, SND_ERR_UNKNOWN_FORMAT);
+    Loaded refused = loadS3mBytes(noMark);
+    EXPECT_EQ(refused.result, SND_ERR_UNKNOWN_FORMAT);
+    EXPECT_STREQ(refused.song->loadFailure().refusal, "no S3M signature \"SCRM\" at byte 44");
     EXPECT_EQ(loadS3mBytes({good.begin(), good.begin() + 0x50}).result, SND_ERR_READ);
     // the pointer lists cut off
     EXPECT_EQ(loadS3mBytes({good.begin(), good.begin() + 0x61}).result, SND_ERR_READ);
@@ -229,15 +231,47 @@ TEST(S3mLoader, Refusals) {
     EXPECT_EQ(missing.song->load(), SND_ERR_FILE_NOT_FOUND);
 }
 
-// A file cut inside its last sample keeps what is there; cut inside a pattern, the rows read.
-TEST(S3mLoader, TruncatedDataKeepsWhatIsThere) {
+size_t paragraphAt(const std::vector<uint8_t>& bytes, size_t pointer) {
+    return size_t(bytes[pointer] | bytes[pointer + 1] << 8) * 16;
+}
+
+// A file cut anywhere before the end of its last block is refused, at the byte where it ends
+// and in the first block it lost; the padding after the last sample is not needed.
+TEST(S3mLoader, EveryCutIsAShortReadThatSaysWhere) {
     S3mWriter writer(1);
     writer.cell(0, 0, 0, noteCell(1)).sample(1, {.data = std::vector<uint8_t>(100, 0x80)});
-    std::vector<uint8_t> bytes = writer.bytes();
-    bytes.resize(bytes.size() - 40);
-    Loaded loaded = loadS3mBytes(bytes);
-    ASSERT_EQ(loaded.result, SND_OK);
-    EXPECT_EQ(loaded.song->samples[0].length, 60u);
+    writer.sample(2, {.data = std::vector<uint8_t>(30, 0x80)});
+    const std::vector<uint8_t> whole = writer.bytes();
+    const size_t instrument2 = paragraphAt(whole, 0x62 + 2);
+    const size_t pattern = paragraphAt(whole, 0x62 + 4);
+    const size_t data1 = paragraphAt(whole, paragraphAt(whole, 0x62) + 0x0E);
+    const size_t end = paragraphAt(whole, instrument2 + 0x0E) + 30;
+    ASSERT_GT(data1, pattern);
+    struct Case {
+        size_t cut;
+        LoadPart part;
+        int index;
+    } named[] = {
+        {0x20, LoadPart::Header, 0},           {0x61, LoadPart::Orders, 0},
+        {0x63, LoadPart::Header, 0},           {instrument2 + 8, LoadPart::SampleHeaders, 2},
+        {pattern + 1, LoadPart::Patterns, 0},  {pattern + 5, LoadPart::Patterns, 0},
+        {data1 + 40, LoadPart::SampleData, 1}, {end - 1, LoadPart::SampleData, 2},
+    };
+    for (const Case& c : named) {
+        Loaded loaded = loadS3mBytes({whole.begin(), whole.begin() + std::ptrdiff_t(c.cut)});
+        ASSERT_EQ(loaded.result, SND_ERR_READ) << c.cut;
+        EXPECT_EQ(loaded.song->loadFailure().part, c.part) << c.cut;
+        EXPECT_EQ(loaded.song->loadFailure().index, c.index) << c.cut;
+    }
+    for (size_t cut = 0; cut < end; ++cut) {
+        Loaded loaded = loadS3mBytes({whole.begin(), whole.begin() + std::ptrdiff_t(cut)});
+        ASSERT_EQ(loaded.result, SND_ERR_READ) << "cut at " << cut;
+        ASSERT_NE(loaded.song->loadFailure().part, LoadPart::None) << "cut at " << cut;
+        ASSERT_EQ(loaded.song->loadFailure().endByte, int64_t(cut));
+    }
+    Loaded unpadded = loadS3mBytes({whole.begin(), whole.begin() + std::ptrdiff_t(end)});
+    ASSERT_EQ(unpadded.result, SND_OK);
+    EXPECT_EQ(unpadded.song->samples[1].length, 30u);
 }
 
 TEST(S3mCorpus, EveryFileLoads) {

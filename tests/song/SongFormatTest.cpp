@@ -69,11 +69,14 @@ TEST(SongFormats, ByTheNamesEnding) {
         EXPECT_EQ(nameOf(formatForName(c.name)), c.format) << c.name;
 }
 
-// The content decides where the name says nothing, and for a ".mod" without a MOD tag; DSM's
-// short mark never overrules a name.
+// The content decides where the name says nothing, and where the name's own format does not take
+// the file; DSM's short mark never overrules a name. Content that no format takes is left to the
+// name's loader, which says what is wrong with it.
 TEST(SongFormats, ByContent) {
     std::vector<uint8_t> markedMod = soundtrackerSong().bytes();
     std::memcpy(markedMod.data(), "DSm", 3); // a MOD whose title starts with DSM's mark
+    const std::vector<uint8_t> mod = soundtrackerSong().bytes();
+    const std::vector<uint8_t> xm = XmWriter(2).bytes();
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -82,7 +85,15 @@ TEST(SongFormats, ByContent) {
     } cases[] = {
         {"S3M without its ending", s3mSong().bytes(), ".dat", "S3M"},
         {"S3M named .mod", s3mSong().bytes(), ".mod", "S3M"},
-        {"S3M named .dsm", s3mSong().bytes(), ".dsm", "DSM"},
+        {"S3M named .dsm", s3mSong().bytes(), ".dsm", "S3M"},
+        {"MOD named .xm", mod, ".xm", "MOD"},
+        {"MOD named .s3m", mod, ".S3M", "MOD"},
+        {"MOD named .dsm", mod, ".dsm", "MOD"},
+        {"MOD named .stk", mod, ".stk", "MOD"},
+        {"XM named .s3m", xm, ".s3m", "XM"},
+        {"XM cut inside its ID", {xm.begin(), xm.begin() + 10}, ".xm", "XM"},
+        {"text named .xm", std::vector<uint8_t>(5000, 'a'), ".xm", "XM"},
+        {"text named .dsm", std::vector<uint8_t>(5000, 'a'), ".dsm", "DSM"},
         {"15-sample MOD named .mod", soundtrackerBytes(soundtrackerSong()), ".mod", STK},
         {"15-sample MOD without ending", soundtrackerBytes(soundtrackerSong()), ".bin", STK},
         {"31-sample MOD", soundtrackerSong().bytes(), ".mod", "MOD"},
@@ -95,7 +106,7 @@ TEST(SongFormats, ByContent) {
         {"XM named .mod", XmWriter(2).bytes(), ".mod", "XM"},
         {"IT without its ending", ItWriter().bytes(), ".dat", "IT"},
         {"IT named .mod", ItWriter().bytes(), ".mod", "IT"},
-        {"IT named .xm", ItWriter().bytes(), ".xm", "XM"},
+        {"IT named .xm", ItWriter().bytes(), ".xm", "IT"},
         {"empty file", {}, ".bin", "none"},
     };
     for (const Case& c : cases) {

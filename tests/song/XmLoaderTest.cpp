@@ -576,13 +576,17 @@ XmWriter everyPart() {
     return xm;
 }
 
-TEST(XmTruncation, EveryCutIsAShortRead) {
+// Even a file that holds only the start of the ID: cut short, where it ends, in a named part.
+TEST(XmTruncation, EveryCutIsAShortReadThatSaysWhere) {
     const std::vector<uint8_t> whole = everyPart().bytes();
     ASSERT_EQ(loadXmBytes(whole).result, SND_OK);
     for (size_t cut = 0; cut < whole.size(); ++cut) {
-        SoundError expected = cut < 17 ? SND_ERR_UNKNOWN_FORMAT : SND_ERR_READ;
         std::vector<uint8_t> head(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
-        ASSERT_EQ(loadXmBytes(head).result, expected) << "cut at " << cut;
+        Loaded loaded = loadXmBytes(head);
+        ASSERT_EQ(loaded.result, SND_ERR_READ) << "cut at " << cut;
+        const LoadFailure& failure = loaded.song->loadFailure();
+        ASSERT_NE(failure.part, LoadPart::None) << "cut at " << cut;
+        ASSERT_EQ(failure.endByte, int64_t(cut));
     }
 }
 

@@ -1,0 +1,20 @@
+// The smaller forms the card may hold a sample in when its song does not fit as loaded.
+#pragma once
+
+#include "song/Sample.h"
+#include "song/SoundError.h"
+
+namespace gf1 {
+
+// Both take a sample as loaded (loop fields as offsets, not on a card) and change it only when
+// they succeed; SND_ERR_NO_MEMORY when the new data find no host memory.
+
+// A 16-bit sample as the high byte of each frame: half the memory, the same frames.
+SoundError narrowSample(Sample& sample);
+
+// Every two frames as their mean, the loop in frames halved with them: half the memory, and a
+// rateShift one higher, by which the driver keeps the pitch. The card holds a sample at a lower
+// rate only once it is 8-bit: a 16-bit one is narrowed first.
+SoundError halveSampleRate(Sample& sample);
+
+} // namespace gf1
