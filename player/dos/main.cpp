@@ -1,5 +1,5 @@
-// The DOS program: GF1PLAY FILE [--seconds N] plays a module on the UltraSound in the PC, in
-// 32-bit protected mode behind the program's own loader.
+// The DOS program: GF1PLAY FILE [--seconds N] [--volume N] plays a module on the UltraSound in
+// the PC, in 32-bit protected mode behind the program's own loader.
 #include "device/gus/GusDevice.h"
 #include "platform/dos/DosCalls.h"
 #include "platform/dos/DosExit.h"
@@ -25,6 +25,7 @@ struct Options {
     char file[128] = {};
     uint32_t seconds1000 = 0; // --seconds in milliseconds, 0 for no limit
     bool memory = false;      // --memory: the heap's figures
+    int volume = -1;          // --volume: the starting master volume, else the song's own
 };
 
 // The command tail in the PSP: a length byte at 80h, the text from 81h.
@@ -48,6 +49,13 @@ bool parseCommandLine(Options& options) {
     for (int i = 0; i < count; ++i) {
         if (std::strcmp(words[i], "--memory") == 0) {
             options.memory = true;
+        } else if (std::strcmp(words[i], "--volume") == 0 && i + 1 < count) {
+            const char* at = words[++i];
+            int volume = 0;
+            for (; *at >= '0' && *at <= '9' && volume <= 255; ++at)
+                volume = volume * 10 + (*at - '0');
+            if (at == words[i] || *at != 0 || volume > 255) return false;
+            options.volume = volume;
         } else if (std::strcmp(words[i], "--seconds") == 0 && i + 1 < count) {
             uint32_t whole = 0, fraction = 0, scale = 1000;
             const char* at = words[++i];
@@ -119,6 +127,7 @@ int run(const Options& options) {
     if (gf1::SoundError result = song->load(); result != gf1::SND_OK) {
         gf1::printError(result);
     } else {
+        if (options.volume >= 0) song->setMasterVolume(options.volume);
         gf1::dos::DosConsole console;
         uint32_t startTicks = 0;
         // The BIOS clock times --seconds: on a real card the song's time is the PC's time.
@@ -159,10 +168,12 @@ extern "C" int dosMain() {
     gf1::dos::setExitHook(&shutDownCard);
     Options options;
     if (!parseCommandLine(options)) {
-        std::printf("gf1play: plays a MOD, DSM, S3M, XM or 15-sample MOD module on a Gravis "
-                    "UltraSound\n"
-                    "usage: GF1PLAY FILE [--seconds N] | GF1PLAY --memory\n"
-                    "The card is found through ULTRASND (e.g. SET ULTRASND=240,3,3,5,5).\n");
+        std::printf(
+            "gf1play: plays a MOD, DSM, S3M, XM or 15-sample MOD module on a Gravis "
+            "UltraSound\n"
+            "usage: GF1PLAY FILE [--seconds N] [--volume N] | GF1PLAY --memory\n"
+            "The card is found through ULTRASND (e.g. SET ULTRASND=240,3,3,5,5).\n"
+            "--volume N: the master volume to start at, 0..255 (default: the song's own).\n");
         gf1::dos::finish(gf1::EXIT_USAGE);
     }
     if (options.memory && options.file[0] == 0) {

@@ -27,6 +27,7 @@ constexpr double ONSET_FLOOR_DB = -50.0;
 constexpr int ONSET_GAP_MS = 50;
 constexpr int ONSET_TOLERANCE_MS = 20;
 constexpr int FFT_SIZE = 2048;
+constexpr int SLIP_MS = 50; // how far DOSBox's timeline wanders within a run
 
 std::vector<double> monoOf(const std::vector<int16_t>& stereo) {
     std::vector<double> mono(stereo.size() / 2);
@@ -174,6 +175,38 @@ int bestLag(const std::vector<double>& reference, const std::vector<double>& rec
     return best;
 }
 
+// The recording's loudness curve with each second of it taken from where, within SLIP_MS, it
+// best matches the reference's (no shift on a tie). DOSBox falls behind real time in bursts and
+// catches up, so its timeline wanders by tens of ms within a run; under one alignment that wander
+// alone mismatches every stroke of a song whose loudness is steady, while a step in loudness
+// still shows under this one. The song starts at frame `begin` of the recording.
+std::vector<double> alignedBySecond(const std::vector<double>& reference,
+                                    const std::vector<double>& recording, size_t begin, size_t hop,
+                                    size_t fineHop) {
+    std::vector<double> aligned;
+    const size_t second = 1000 / FRAME_MS;
+    for (size_t from = 0; from < reference.size(); from += second) {
+        const size_t to = std::min(reference.size(), from + second);
+        const std::vector<double> wanted(reference.begin() + long(from),
+                                         reference.begin() + long(to));
+        std::vector<double> best;
+        double bestScore = -2;
+        for (int k = 0; k <= 2 * SLIP_MS; ++k) {
+            const long slip = (k + 1) / 2 * (k % 2 == 1 ? -1 : 1); // 0, -1, 1, -2, 2, ... ms
+            const long at = long(begin + from * hop) + slip * long(fineHop);
+            if (at < 0) continue;
+            auto got = logEnvelope(recording, size_t(at), (to - from) * hop, hop);
+            const double score = correlation(wanted, got);
+            if (score > bestScore) {
+                bestScore = score;
+                best = std::move(got);
+            }
+        }
+        aligned.insert(aligned.end(), best.begin(), best.end());
+    }
+    return aligned;
+}
+
 std::vector<size_t> onsets(const std::vector<double>& envelopeDb) {
     std::vector<size_t> at;
     for (size_t f = 3; f < envelopeDb.size(); ++f)
@@ -244,7 +277,8 @@ int main(int argc, char** argv) {
     const int drift = bestLag(refEnvelope, recEnvelope, lastQuarter, refEnvelope.size(), -20, 20);
     const double playedSeconds = recordedSeconds - drift * FRAME_MS / 1000.0;
     const double lengthError = (playedSeconds - referenceSeconds) / seconds;
-    const double envelope = correlation(refEnvelope, recEnvelope);
+    const double envelope =
+        correlation(refEnvelope, alignedBySecond(refEnvelope, recording, songStart, hop, fineHop));
     const double spectrum = correlation(logSpectrum(reference, 0, frames, rateHz),
                                         logSpectrum(recording, songStart, frames, rateHz));
     const auto refOnsets = onsets(refEnvelope), recOnsets = onsets(recEnvelope);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # GF1PLAY.EXE in DOSBox on DOSBox's UltraSound, a card we did not write.
-#   dos_play.sh play MODULE PORT IRQ DMA MIN_ONSETS MIN_ENVELOPE MIN_SPECTRUM [ems]
+#   dos_play.sh play MODULE PORT IRQ DMA MIN_ONSETS MIN_ENVELOPE MIN_SPECTRUM [ems] [volume=N]
 #       plays 10 s of MODULE (a corpus file or fixture:NAME), records DOSBox's sound and compares
 #       it with the hosted render of the same 10 s (compare_recording says how); with ems,
-#       DOSBox's EMS manager is on and the program enters protected mode through its VCPI server
+#       DOSBox's EMS manager is on and the program enters protected mode through its VCPI server;
+#       with volume=N both play at master volume N (else DOS at the song's own, the render at the
+#       level its level pass finds)
 #   dos_play.sh memory     the memory on offer, and a 600 KB module plays
 #   dos_play.sh error CASE one failure: its message and errorlevel 1
 #   dos_play.sh restore    the vectors and 8259 masks are as before after a run that played,
@@ -75,10 +77,17 @@ module_file() { # module_file MODULE: copies the module in under a DOS name, pri
 case "$1" in
 play)
     module=$2 port=$3 irq=$4 dma=$5 min_onsets=$6 min_envelope=$7 min_spectrum=$8
-    if [ "${9:-}" = ems ]; then export DOSBOX_EMS=true; fi
+    volume=()
+    for word in "${@:9}"; do
+        case "$word" in
+        ems) export DOSBOX_EMS=true ;;
+        volume=*) volume=(--volume "${word#volume=}") ;;
+        *) fail "unknown play option $word" ;;
+        esac
+    done
     name=$(module_file "$module")
-    "$GF1PLAY" "$work/$name" --render "$work/ref.wav" --seconds 10 --rate 44100 >/dev/null ||
-        fail "the hosted render of $module failed"
+    "$GF1PLAY" "$work/$name" --render "$work/ref.wav" --seconds 10 --rate 44100 "${volume[@]}" \
+        >/dev/null || fail "the hosted render of $module failed"
     # The null sink of a private sound server records on the system clock.
     eval "$("$here/../e2e/sound-server.sh" start)" || fail "no sound server to record from"
     trap 'status=$?; "$here/../e2e/sound-server.sh" stop "$SOUND_SERVER_DIR" >/dev/null 2>&1 || true
@@ -86,7 +95,7 @@ play)
     # DOSBox keeps real time only while it gets a core: a run that fell short (behind real time,
     # "no real time", or below a minimum) is played once more before the test gives up.
     for attempt in 1 2; do
-        run "$port" "$irq" "$dma" -- GF1PLAY "$name" --seconds 10
+        run "$port" "$irq" "$dma" -- GF1PLAY "$name" --seconds 10 "${volume[@]}"
         [ "$level" = 0 ] || fail "$module: errorlevel $level, output: $out"
         grep -q "Use +/- to control master volume" <<<"$out" || fail "$module: no volume hint: $out"
         # DOSBox's card pans and reads back its registers its own way, so the comparison is of

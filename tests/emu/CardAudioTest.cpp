@@ -113,6 +113,12 @@ TEST_F(CardAudioTest, MixingSaturatesOnceAndTheOutputGates) {
     for (uint8_t v = 0; v < 32; ++v)
         card.playVoice(v, 0, 1000, 0x10, 0x0400, 0x03, 0xFFF0, 0);
     EXPECT_EQ(card.render(1)[0], 32767);
+    // An overflow leaves nothing behind: the next frames are the plain sum again (DOSBox's card,
+    // unlike a GF1, turns its output down for good after one).
+    for (uint8_t v = 0; v < 32; ++v)
+        card.playVoice(v, 0, 1000, v % 2 ? 0x11 : 0x10, 0x0400, 0x03, 0xFFF0, 0);
+    EXPECT_EQ(card.render(1)[0],
+              16 * floorDiv(32512 * 511, 512) + 16 * floorDiv(-32768 * 511, 512));
     for (uint8_t v = 0; v < 32; ++v)
         card.playVoice(v, 0, 1000, 0x11, 0x0400, 0x03, 0xFFF0, 0);
     EXPECT_EQ(card.render(1)[0], -32768);
