@@ -3,7 +3,6 @@
 // here when it can no longer be heard: faded out, its volume envelope ended at zero, or its
 // sample played to the end.
 #include "sequencer/Player.h"
-#include "sequencer/TickLength.h"
 #include "sequencer/it/ItPlayback.h"
 #include "song/ItSong.h"
 
@@ -73,13 +72,13 @@ uint64_t framesPerTick(uint32_t hertz) {
     return (uint64_t(hertz) * state.framesPerHertz) >> 16;
 }
 
-// The tick's length on the card's timer at the present tempo, for the reckoning.
+// A tick's length at the present tempo, for the reckoning: 2.5 / tempo s, which the card's
+// timers keep on average (sequencer/TickTimer.h).
 void measureTick() {
     const int32_t tempo = std::clamp(player.tempo, 32, 255);
     if (tempo == state.measuredTempo) return;
-    const uint64_t stepUs = usesFastTimer(tempo) ? 80 : 320;
     state.measuredTempo = tempo;
-    state.framesPerHertz = (uint64_t(timerStepsFor(tempo)) * stepUs << 32) / 1000000;
+    state.framesPerHertz = (uint64_t(5) << 31) / uint64_t(tempo); // 2.5 x 2^32 / tempo
 }
 
 // False when the sample has played to its end by now; else moves the reckoned position on by
