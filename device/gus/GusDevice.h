@@ -66,9 +66,6 @@ public:
     void gf1Delay();
     uint8_t dramPeek(uint32_t address);
     void dramPoke(uint32_t address, uint32_t value);
-    // `count` bytes from `address` on (zeros when `bytes` is none), as fast as the card takes
-    // them.
-    void dramPokeBytes(uint32_t address, const uint8_t* bytes, uint32_t count);
     uint32_t dramPeek32(uint32_t address);
     void dramPoke32(uint32_t address, uint32_t value);
     void disableOutput();

@@ -53,7 +53,8 @@ SoundError GusDevice::placeSample(Sample& sample, bool acrossBanks) {
     restoreLoopOffsets(sample);
     sample.cardAddress = address;
     // A sample whose data couldn't be copied (Sample::copyFrom) goes to the card as silence.
-    dramPokeBytes(address, sample.data, sample.length);
+    for (uint32_t i = 0; i < sample.length; ++i)
+        dramPoke(address + i, sample.data != nullptr ? sample.data[i] : 0);
 
     if (sample.loopStart > sample.length) {
         sample.loopStart = 0;

@@ -1,8 +1,6 @@
 // Card memory through the DRAM address registers, the settle delay and the mix-control shadow.
 #include "device/gus/GusDevice.h"
 
-#include <algorithm>
-
 namespace gf1 {
 
 void GusDevice::gf1Delay() {
@@ -23,26 +21,6 @@ void GusDevice::dramPoke(uint32_t address, uint32_t value) {
     gf1Write16(0x43, uint16_t(address & 0xFFFF));     // DRAM address, bits 0..15
     gf1Write8(0x44, uint8_t((address >> 16) & 0xFF)); // DRAM address, bits 16..23
     out8(dramPort, uint8_t(value));
-}
-
-void GusDevice::dramPokeBytes(uint32_t address, const uint8_t* bytes, uint32_t count) {
-    // The address's high part goes out once per 64 KB, the register select stays on the low
-    // part: two port writes a byte instead of five. The interrupt selects registers of its own,
-    // so it is kept out for a run of bytes at a time, not for the whole copy.
-    constexpr uint32_t RUN_BYTES = 256;
-    for (uint32_t done = 0; done < count;) {
-        const uint32_t at = address + done;
-        const uint32_t run =
-            std::min({count - done, RUN_BYTES, 0x10000 - (at & 0xFFFF)}); // one 64 KB page
-        auto off = interruptsOff();
-        gf1Write8(0x44, uint8_t((at >> 16) & 0xFF)); // DRAM address, bits 16..23
-        out8(registerSelectPort, 0x43);              // DRAM address, bits 0..15
-        for (uint32_t k = 0; k < run; ++k) {
-            platform_.ports.out16(uint16_t(dataLowPort), uint16_t((at + k) & 0xFFFF));
-            out8(dramPort, bytes != nullptr ? bytes[done + k] : 0);
-        }
-        done += run;
-    }
 }
 
 // The 32-bit forms add no bracket: the interrupt never touches DRAM, so it may run between bytes.
