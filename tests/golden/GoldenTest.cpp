@@ -1,4 +1,4 @@
-// Whole songs pinned: for every corpus module (MOD, S3M, XM) and a few DSM songs from the
+// Whole songs pinned: for every corpus module (MOD, S3M, XM, IT) and a few DSM songs from the
 // fixture writer, the --rows listing and a hash of the first 4 s rendered through the driver on
 // the software card (at the song's own master volume) must equal the files in tests/data/golden.
 // With GF1PLAY_REGENERATE=1 the run rewrites those files and fails, so that every change to how
@@ -129,7 +129,7 @@ DsmWriter dsmWithFlowEffects() {
 std::vector<GoldenSong> goldenSongs() {
     std::vector<GoldenSong> songs;
     std::vector<std::string> paths = corpusFiles();
-    for (const auto& more : {s3mCorpusFiles(), xmCorpusFiles()})
+    for (const auto& more : {s3mCorpusFiles(), xmCorpusFiles(), itCorpusFiles()})
         paths.insert(paths.end(), more.begin(), more.end());
     for (const std::string& path : paths) {
         const std::string name = std::filesystem::path(path).filename().string();
