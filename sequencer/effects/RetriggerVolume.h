@@ -1,4 +1,4 @@
-// The volume step of a retrigger with volume change (S3M's Qxy, XM's Rxy): one table of x.
+// The volume step of a retrigger with volume change (S3M and IT Qxy, XM Rxy): one table of x.
 #pragma once
 
 namespace gf1::effects {

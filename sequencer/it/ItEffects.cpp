@@ -2,6 +2,7 @@
 // later-tick parts, with IT's memories (D, K and L share one; E and F one, G too under
 // compatible Gxx; H, U and the volume column's vibrato one).
 #include "sequencer/Player.h"
+#include "sequencer/effects/RetriggerVolume.h"
 #include "sequencer/it/ItPlayback.h"
 #include "song/ItSong.h"
 
@@ -86,27 +87,6 @@ void rememberVibrato(Host& host, uint8_t p, int depthScale) {
     if ((p >> 4) != 0) host.vibratoSpeed = uint8_t(4 * (p >> 4));
     if ((p & 0x0F) != 0)
         host.vibratoDepth = uint8_t((p & 0x0F) * depthScale * (state.oldEffects ? 2 : 1));
-}
-
-// Q's volume change by x: 0 none, 1..5 down 1..16, 6 x2/3, 7 x1/2, 9..D up 1..16, E x3/2, F x2.
-int retriggerVolume(int volume, int x) {
-    switch (x) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5: return volume - (1 << (x - 1));
-    case 6: return volume * 2 / 3;
-    case 7: return volume / 2;
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13: return volume + (1 << (x - 9));
-    case 14: return volume * 3 / 2;
-    case 15: return volume * 2;
-    default: return volume;
-    }
 }
 
 // The pan positions of S8x.
@@ -271,7 +251,8 @@ void retriggerTick(int h) {
     const int every = std::max(host.retrig & 0x0F, 1);
     if (++host.retrigCount < every) return;
     host.retrigCount = 0;
-    host.volume = std::clamp(retriggerVolume(host.volume, host.retrig >> 4), 0, MAX_VOLUME);
+    host.volume =
+        std::clamp(effects::retriggerVolume(host.volume, host.retrig >> 4), 0, MAX_VOLUME);
     retrigger(h);
 }
 void tremolo(Host& host) {
