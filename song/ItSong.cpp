@@ -608,7 +608,7 @@ SoundError ItSong::decodeSampleData(Reader& reader, BlockMap& blocks, const uint
         // The card plays signed data: the top bit of every frame flips.
         for (uint64_t i = wide ? 1 : 0; i < bytes; i += frameBytes) {
             sample.data[i] ^= 0x80;
-            if (right) right[i] ^= 0x80;
+            if (right) right[size_t(i)] ^= 0x80;
         }
     }
     if (right) mixToMono(sample.data, right.get(), frames, wide);

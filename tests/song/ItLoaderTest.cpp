@@ -813,7 +813,8 @@ TEST(ItCopy, ACopyHoldsItsOwnRecords) {
 
     ItSong assigned("/nonexistent/gf1play/none.it");
     assigned = song;
-    assigned = assigned;
+    ItSong& same = assigned; // a self-assignment the compiler can't see as one
+    assigned = same;
     EXPECT_EQ(assigned.cellAt(0, 0, 0).note, 61);
     EXPECT_TRUE(assigned.sampleInfo[2].stereo);
 }
