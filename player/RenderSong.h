@@ -3,6 +3,7 @@
 
 #include "device/SoundDevice.h"
 #include "emu/Machine.h"
+#include "player/CardRun.h"
 #include "player/OutputLevel.h"
 #include "song/Song.h"
 
@@ -16,7 +17,7 @@ inline constexpr const char* RENDER_TO_STDOUT = "-";
 struct RenderOptions {
     std::string outPath; // .wav or .flac, or RENDER_TO_STDOUT
     double seconds = 0;  // at most this much; 0: to the song's end, at most maxSeconds
-    double maxSeconds = 1800;
+    double maxSeconds = LONGEST_RUN_SECONDS;
     bool loop = false; // on past the song's end, to `seconds` (or maxSeconds)
     int rateHz = 0;    // 0: the card's own rate
     int extraVoices = 0;
