@@ -173,6 +173,7 @@ for (const s of songs) {
     results.push(r);
     continue;
   }
+  r.note = song.note;
   const pcm = new Int16Array(2 * song.totalFrames);
   let at = 0;
   for (;;) {
@@ -260,6 +261,7 @@ return {
   time: document.querySelector('#time').textContent,
   state: document.querySelector('#state').textContent,
   message: document.querySelector('#message').hidden ? null : document.querySelector('#message').textContent,
+  note: document.querySelector('#note').hidden ? null : document.querySelector('#note').textContent,
   played: f ? f.sink.played : -1,
   rateHz: app.output ? app.output.rateHz : 0,
   context: app.output ? app.output.context.state : null,
@@ -400,6 +402,7 @@ def main():
                     f.write(wav_frames(out))
                 os.remove(out)
                 entry["ref"] = f"ref/{folder}--{name}.pcm"
+                entry["note"] = cause  # how the card holds a song that did not fit, or ""
             else:
                 entry.update(refused=True, message=message, cause=cause)
             return entry
@@ -448,10 +451,12 @@ def run_checks(driver, base, entries, options, checks):
                              f"{what} refused as the program refuses it",
                              f"page {r.get('message')!r} {r.get('cause')!r}, program {entry['message']!r} {entry['cause']!r}")
             else:
-                checks.check(not r.get("refused") and r["frames"] == r["refFrames"] and r["differ"] == 0,
-                             f"{what} identical to the native render",
+                checks.check(not r.get("refused") and r["frames"] == r["refFrames"] and r["differ"] == 0
+                             and r["note"] == entry["note"],
+                             f"{what} identical to the native render, with its note",
                              f"{r.get('frames')} frames against {r.get('refFrames')}, {r.get('differ')} samples differ "
-                             f"from {r.get('first')}, {r.get('cause', '')}")
+                             f"from {r.get('first')}, note {r.get('note')!r} against {entry['note']!r} "
+                             f"{r.get('cause', '')}")
         kernels = {r.get("kernels") for r in results}
         checks.check(kernels == {"SSE2" if flavour == "simd" else "plain"}, f"{flavour} build's kernels", str(kernels))
     firsts = {}
@@ -556,6 +561,18 @@ def person(driver, base, entries, options, checks):
     options.first_sound = state["stats"]
     root, ending = os.path.splitext(options.screenshot)
     driver.save_screenshot(f"{root}-dropped{ending}")
+
+    # A song the card holds reduced says so, as the terminal does on standard error; the next
+    # one, which fits, says nothing.
+    reduced = next((e for e in played if e["note"]), None)
+    if checks.check(reduced is not None, "the corpus has a song the card holds reduced"):
+        driver.find_element(By.ID, "files").send_keys(path(reduced) + "\n" + path(first))
+        state = wait_live(driver, lambda s: s["title"] == native_title(options.gf1play, path(reduced)) and s["played"] > 0)
+        checks.check(state["note"] == f"{reduced['name']}: {reduced['note']}", "the page says how the card holds it",
+                     f"{state['note']!r} for {reduced['note']!r}")
+        body.send_keys("n")
+        state = wait_live(driver, lambda s: s["title"] == native_title(options.gf1play, path(first)) and s["played"] > 0)
+        checks.check(state["note"] is None, "a song that fits has no note", repr(state["note"]))
 
     # A song that ends (64 rows at speed 1: 1.28 s) gives way to the next of the list.
     short = os.path.join(options.tmp, "short.mod")
