@@ -157,9 +157,8 @@ int gf1_voices(const Gf1Web* web, int32_t* out) {
 
 const char* gf1_sample_name(Gf1Web* web, int sample) {
     const gf1::Song* song = sessionOf(web) != nullptr ? web->session->song() : nullptr;
-    if (song == nullptr || sample < 1 || sample > song->sampleCount) return "";
-    const gf1::Sample& s = song->samples[sample - 1];
-    web->sampleName = gf1::printableText(s.name, sizeof s.name);
+    if (song == nullptr) return "";
+    web->sampleName = gf1::printableText(song->sampleName(sample - 1));
     return web->sampleName.c_str();
 }
 
