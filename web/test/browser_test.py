@@ -479,6 +479,23 @@ def run_checks(driver, base, entries, options, checks):
         figures(driver, base, entries, options)
 
 
+def voice_view_matches(driver, options, song_path, checks):
+    """With the page paused on the song, its voice view against web_probe's record of that frame;
+    returns the native record."""
+    view = page_call(driver, VOICE_VIEW)
+    native = json.loads(subprocess.run([options.probe, "voices", song_path, str(view["frame"])],
+                                       capture_output=True, text=True, check=True, timeout=120).stdout)
+    name = os.path.basename(song_path)
+    checks.check(len(view["rows"]) == native["count"] and view["caption"].startswith(f"{native['count']} voices at "),
+                 f"{name}: the view shows the card's active voices", f"{len(view['rows'])} rows, {view['caption']}")
+    wrong = [f"voice {n}: {problem}" for n, (fields, shown) in enumerate(zip(native["voices"], view["rows"]))
+             if (problem := shown_matches(expected_voice(fields, n, native["rateHz"], native["names"]), shown))]
+    sounding = sum(1 for fields in native["voices"] if fields[0] > 0)
+    checks.check(not wrong and sounding > 0, f"{name}: the voice view at frame {view['frame']} is the card's state there",
+                 "; ".join(wrong[:4]) or "no voice plays a sample")
+    return native
+
+
 def person(driver, base, entries, options, checks):
     data = os.path.abspath(options.data)
     played = [e for e in entries if "ref" in e]
@@ -516,16 +533,7 @@ def person(driver, base, entries, options, checks):
     body.send_keys(" ")
     state = wait_live(driver, lambda s: s["state"] == "(paused)", 5)
     checks.check(state["state"] == "(paused)", "Space pauses", state["state"])
-    view = page_call(driver, VOICE_VIEW)
-    native = json.loads(subprocess.run([options.probe, "voices", path(first), str(view["frame"])],
-                                       capture_output=True, text=True, check=True, timeout=120).stdout)
-    checks.check(len(view["rows"]) == native["count"] and view["caption"].startswith(f"{native['count']} voices at "),
-                 "the view shows the card's active voices", f"{len(view['rows'])} rows, {view['caption']}")
-    wrong = [f"voice {n}: {problem}" for n, (fields, shown) in enumerate(zip(native["voices"], view["rows"]))
-             if (problem := shown_matches(expected_voice(fields, n, native["rateHz"], native["names"]), shown))]
-    sounding = sum(1 for fields in native["voices"] if fields[0] > 0)
-    checks.check(not wrong and sounding > 0, f"the voice view at frame {view['frame']} is the card's state there",
-                 "; ".join(wrong[:4]) or "no voice plays a sample")
+    voice_view_matches(driver, options, path(first), checks)
 
     # The keys, while the card stands still: + three times holds the volume three higher, Right
     # steps the position; both are heard once it goes on.
@@ -559,8 +567,20 @@ def person(driver, base, entries, options, checks):
     checks.check(state["title"] == native_title(options.gf1play, path(dropped)) and played_seconds(state) >= 1,
                  "a dropped file plays", f"{state['title']} {state['time']}")
     options.first_sound = state["stats"]
-    root, ending = os.path.splitext(options.screenshot)
-    driver.save_screenshot(f"{root}-dropped{ending}")
+    shot_root, shot_ending = os.path.splitext(options.screenshot)
+    driver.save_screenshot(f"{shot_root}-dropped{shot_ending}")
+
+    # An S3M's sample names, which its own records hold, in the view as in --info.
+    named = next((e for e in played if e["name"] == "bb--bb.s3m"), None)
+    if checks.check(named is not None, "the corpus has bb.s3m"):
+        driver.find_element(By.ID, "files").send_keys(path(named))
+        state = wait_live(driver, lambda s: s["title"] == native_title(options.gf1play, path(named)) and played_seconds(s) >= 2)
+        body.send_keys(" ")
+        wait_live(driver, lambda s: s["state"] == "(paused)", 5)
+        native = voice_view_matches(driver, options, path(named), checks)
+        checks.check(any(native["names"].values()), "bb.s3m: the view names the samples it plays", str(native["names"]))
+        driver.save_screenshot(f"{shot_root}-named{shot_ending}")
+        body.send_keys(" ")
 
     # A song the card holds reduced says so, as the terminal does on standard error; the next
     # one, which fits, says nothing.
@@ -570,6 +590,7 @@ def person(driver, base, entries, options, checks):
         state = wait_live(driver, lambda s: s["title"] == native_title(options.gf1play, path(reduced)) and s["played"] > 0)
         checks.check(state["note"] == f"{reduced['name']}: {reduced['note']}", "the page says how the card holds it",
                      f"{state['note']!r} for {reduced['note']!r}")
+        driver.save_screenshot(f"{shot_root}-reduced{shot_ending}")
         body.send_keys("n")
         state = wait_live(driver, lambda s: s["title"] == native_title(options.gf1play, path(first)) and s["played"] > 0)
         checks.check(state["note"] is None, "a song that fits has no note", repr(state["note"]))
