@@ -38,7 +38,7 @@ file(GLOB gf1play_hosted_headers RELATIVE ${PROJECT_SOURCE_DIR}
     ${PROJECT_SOURCE_DIR}/platform/hosted/*.h)
 set(gf1play_public_headers
     ${gf1play_song_headers}
-    sequencer/Channel.h
+    sequencer/Channel.h sequencer/TickTimer.h
     device/SoundDevice.h device/gus/GusDevice.h device/gus/CardHeap.h device/gus/CardPlan.h
     platform/Platform.h platform/PortIo.h platform/InterruptFlag.h platform/InterruptVectors.h
     platform/Environment.h platform/Console.h ${gf1play_hosted_headers}

@@ -1,6 +1,7 @@
 // Checks of the card-memory heap and of the sample blocks carved out of it.
 #include "fuzz/CardHeapCheck.h"
 
+#include "device/gus/CardPlan.h"
 #include "fuzz/FuzzCard.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace {
 constexpr uint32_t BANK_BYTES = 0x40000;
 
 uint32_t blockBytes(const Sample& sample) {
-    return (sample.length + 8 + 31) & ~uint32_t(31); // what uploadSample allocates
+    return CardHeap::rounded(sample.length + cardTailBytes(sample.flags)); // what the upload takes
 }
 
 std::string hex(uint32_t value) {

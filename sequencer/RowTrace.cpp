@@ -3,7 +3,7 @@
 
 #include "sequencer/PlayState.h"
 #include "sequencer/Player.h"
-#include "sequencer/TickLength.h"
+#include "sequencer/TickTimer.h"
 #include "song/XmRecords.h"
 
 #include <bitset>
@@ -17,16 +17,23 @@ SongEnd traceRows(Song& song, int64_t maxTicks, const RowSink& onRow) {
     SongEnd end{0, 0.0, SongEndReason::Limit};
 
     Player::play(song);
+    // The card's timers as the driver programs them: each tick ends a period they time, but a
+    // first tick at the song's start runs before the timer starts.
+    TickTimer timer;
     bool atStart = Player::firstTickAtStart();
+    if (!atStart) timer.start(player.tempo);
     for (;;) {
         if (maxTicks > 0 ? end.tick >= maxTicks : end.seconds >= TRACE_TIME_LIMIT_SECONDS) break;
-        // The tick comes at the end of a timer period set by the tempo before it, or at once.
-        if (!atStart) end.seconds += tickSeconds(player.tempo);
-        atStart = false;
+        end.seconds = atStart ? 0.0 : timer.elapsedSeconds();
         ++end.tick;
         uint32_t rowsBefore = player.lastRead.count;
         Player::tick();
-        player.tempoChanged = 0; // the interrupt service would reprogram the timer here
+        if (atStart)
+            timer.start(player.tempo); // for the tempo the first tick left in force
+        else
+            timer.afterTick(player.tempo);
+        atStart = false;
+        player.tempoChanged = 0; // the interrupt service reprograms the timer here
         if (player.lastRead.count == rowsBefore) continue;
 
         const RowRead& read = player.lastRead;

@@ -37,8 +37,9 @@ private:
 
 constexpr uint32_t LARGEST_SAMPLE = 0x1000000; // uploadSample refuses more than the card addresses
 
-uint32_t blockBytes(uint32_t heldBytes) {
-    return CardHeap::rounded(heldBytes + 8);
+// The block of a sample held in `heldBytes` of data, 16-bit or not.
+uint32_t blockBytes(uint32_t heldBytes, bool sixteenBit) {
+    return CardHeap::rounded(heldBytes + cardTailBytes(sixteenBit ? SAMPLE_16BIT : 0));
 }
 
 bool wide(const Sample& sample) {
@@ -87,10 +88,11 @@ SoundError CardPlan::make(const Song& song, uint32_t memoryBytes, uint32_t heapB
     for (int32_t k = 0; k < sampleCount; ++k) {
         const Sample& sample = song.samples[k];
         if (sample.length == 0) continue;
-        bytesPlaced += blockBytes(sample.length);
+        bytesPlaced += blockBytes(sample.length, wide(sample));
         samples[k].heldBytes = sample.length;
-        room = room && sample.length <= LARGEST_SAMPLE &&
-               heap.alloc(sample.length + 8, samples[k].address) == SND_OK;
+        room =
+            room && sample.length <= LARGEST_SAMPLE &&
+            heap.alloc(sample.length + cardTailBytes(sample.flags), samples[k].address) == SND_OK;
         order[placed++] = k;
     }
     fits = asLoaded = room;
@@ -113,8 +115,11 @@ SoundError CardPlan::make(const Song& song, uint32_t memoryBytes, uint32_t heapB
 
     // Larger blocks first; ties go to the first sample, in the upload order as in the choice of
     // what to reduce.
-    auto before = [this](int32_t a, int32_t b) {
-        const uint32_t x = blockBytes(samples[a].heldBytes), y = blockBytes(samples[b].heldBytes);
+    // The form a sample goes up in: 16-bit unless made 8-bit.
+    auto heldWide = [&](int32_t k) { return wide(song.samples[k]) && !samples[k].narrow; };
+    auto before = [&](int32_t a, int32_t b) {
+        const uint32_t x = blockBytes(samples[a].heldBytes, heldWide(a)),
+                       y = blockBytes(samples[b].heldBytes, heldWide(b));
         return x != y ? x > y : a < b;
     };
     auto placeLargestFirst = [&] {
@@ -129,11 +134,11 @@ SoundError CardPlan::make(const Song& song, uint32_t memoryBytes, uint32_t heapB
         heap.init(memoryBytes);
         for (int32_t i = 0; i < candidates; ++i) {
             SamplePlan& plan = samples[order[i]];
-            const uint32_t size = plan.heldBytes + 8;
+            const uint32_t size = blockBytes(plan.heldBytes, heldWide(order[i]));
             SoundError result =
                 plan.heldBytes > LARGEST_SAMPLE ? SND_ERR_NO_DRAM : heap.alloc(size, plan.address);
             plan.acrossBanks = result == SND_ERR_NO_DRAM && plan.heldBytes <= LARGEST_SAMPLE &&
-                               !(wide(song.samples[order[i]]) && !plan.narrow);
+                               !heldWide(order[i]);
             if (plan.acrossBanks) result = heap.allocAcrossBanks(size, plan.address);
             if (result != SND_OK) return false;
         }
@@ -148,7 +153,8 @@ SoundError CardPlan::make(const Song& song, uint32_t memoryBytes, uint32_t heapB
         uint32_t total = 0;
         bool narrowing = false; // while a 16-bit sample is left, the largest of them
         for (int32_t i = 0; i < candidates; ++i) {
-            total = std::min(total + blockBytes(samples[order[i]].heldBytes), 0x80000000u);
+            total = std::min(total + blockBytes(samples[order[i]].heldBytes, heldWide(order[i])),
+                             0x80000000u);
             narrowing = narrowing || (wide(song.samples[order[i]]) && !samples[order[i]].narrow);
         }
         if (total <= capacity && placeLargestFirst()) {
@@ -182,7 +188,8 @@ uint64_t cardBytesAsTheyAre(const Song& song) {
     uint64_t bytes = 0;
     for (int32_t k = 0; k < song.sampleCount && song.samples != nullptr; ++k)
         if (song.samples[k].length != 0)
-            bytes += blockBytes(std::min(song.samples[k].length, LARGEST_SAMPLE));
+            bytes +=
+                blockBytes(std::min(song.samples[k].length, LARGEST_SAMPLE), wide(song.samples[k]));
     return bytes;
 }
 
@@ -199,7 +206,9 @@ int32_t firstSampleLargerThanABank(const Song& song) {
     });
     for (int32_t k = 0; k < song.sampleCount; ++k) {
         const uint32_t length = song.samples[k].length;
-        if (length != 0 && (length > LARGEST_SAMPLE || blockBytes(length) > largest)) return k;
+        if (length != 0 &&
+            (length > LARGEST_SAMPLE || blockBytes(length, wide(song.samples[k])) > largest))
+            return k;
     }
     return -1;
 }

@@ -46,6 +46,13 @@ private:
     void release();
 };
 
+// The bytes behind a sample's data on the card: the loop's start again, for a looped voice's
+// interpolation, or the zeros an unlooped voice stops on (8 bytes behind 8-bit data, 16 frames
+// behind 16-bit data). A sample takes its data and these, rounded to the heap's 32 bytes.
+constexpr uint32_t cardTailBytes(uint8_t flags) {
+    return (flags & SAMPLE_16BIT) != 0 ? 32 : 8;
+}
+
 // Card memory a card can have, in KB, smallest first.
 inline constexpr uint32_t CARD_MEMORY_SIZES_KB[] = {256, 512, 768, 1024};
 

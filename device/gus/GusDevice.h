@@ -6,6 +6,7 @@
 #include "platform/InterruptFlag.h"
 #include "platform/Platform.h"
 #include "sequencer/Channel.h"
+#include "sequencer/TickTimer.h"
 
 #include <array>
 #include <atomic>
@@ -82,15 +83,7 @@ public:
     void installInterrupt();
     void restoreInterrupt();
     void startTimer();
-    void restartTimer(); // the timer in use counts its whole period from now
-    // Off: a new tempo waits for the running count's next overflow, one tick late. For a card
-    // that mis-runs a timer stopped and started again (DOSBox's plays the song at another rate).
-    bool restartTimerOnTempoChange = true;
     void serviceVoiceInterrupts();
-    static constexpr int32_t MIN_TEMPO = 32;
-    static constexpr int32_t MAX_TEMPO = 255;
-    // Indexed by tempo - MIN_TEMPO.
-    static const std::array<uint8_t, MAX_TEMPO - MIN_TEMPO + 1> timerCountTable;
 
     // Card-memory heap and upload (GusHeap.cpp): the heap's rules (CardHeap) on the card's DRAM.
     SoundError dramAlloc(uint32_t size, uint32_t& address);
@@ -151,7 +144,9 @@ private:
     void releaseSong(Song& song) override;
     void masterVolumeChanged(const Song& song) override;
     void setChannelFrequency(const Channel& channel, uint32_t rateShift);
-    void programTimerFor(int32_t tempo);
+    // The timer of the running tick becomes the one in use, with that tick's count loaded.
+    void useTimer(int32_t timer);
+    void startAlone(int32_t timer);
     // HeapMemory: the heap's words in card DRAM.
     uint32_t peek32(uint32_t address) override;
     void poke32(uint32_t address, uint32_t value) override;
@@ -170,6 +165,7 @@ private:
     uint32_t selectedVoice_ = 0;
     const Song* preparedSong_ = nullptr; // the song whose samples this heap holds
     Song* playingSong_ = nullptr;        // bound to the Player by startSong
+    TickTimer tickTimer_;                // which timer times each tick, and how long
     // Voices whose last ramp may end off its target (the card ramps to a 16th of the table's
     // value and stops a step short), and the exact volume each is to hold.
     uint32_t settling_ = 0;

@@ -1,4 +1,5 @@
 // Card memory on the card: the heap's free list in the card's DRAM, and sample upload.
+#include "device/gus/CardPlan.h"
 #include "device/gus/GusDevice.h"
 
 #include <algorithm>
@@ -43,9 +44,9 @@ SoundError GusDevice::placeSample(Sample& sample, bool acrossBanks) {
     if (initialized == 0) return SND_ERR_NO_CARD;
     if (sample.length > 0x1000000) return SND_ERR_NO_DRAM; // more than the card addresses
     uint32_t address = 0;
-    SoundError result = heap.alloc(sample.length + 8, address);
-    if (result == SND_ERR_NO_DRAM && acrossBanks)
-        result = heap.allocAcrossBanks(sample.length + 8, address);
+    const uint32_t bytes = sample.length + cardTailBytes(sample.flags);
+    SoundError result = heap.alloc(bytes, address);
+    if (result == SND_ERR_NO_DRAM && acrossBanks) result = heap.allocAcrossBanks(bytes, address);
     if (result != SND_OK) return result;
     // Uploaded before (an earlier open, or a copy of an uploaded song): its loop is in card
     // addresses of that upload, and must be offsets again before it is placed anew.
@@ -85,7 +86,8 @@ SoundError GusDevice::placeSample(Sample& sample, bool acrossBanks) {
         sample.loopStart = loopBegin;
         sample.loopLength = loopEnd;
     } else {
-        for (uint32_t k = 0; k < 8; ++k)
+        // Where the voice stops past the data (setVoiceAddresses): it is heard there, silent.
+        for (uint32_t k = 0; k < cardTailBytes(sample.flags); ++k)
             dramPoke(address + sample.length + k, 0);
         sample.loopStart = address;
         sample.loopLength = address + sample.length;

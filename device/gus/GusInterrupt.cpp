@@ -3,9 +3,6 @@
 #include "device/gus/GusDevice.h"
 
 #include "sequencer/Player.h"
-#include "sequencer/TickLength.h"
-
-#include <algorithm>
 
 namespace gf1 {
 
@@ -20,32 +17,11 @@ void interruptEntry() {
 
 namespace {
 
-// The GF1 timers count up from the loaded value to 256, as many steps as a tick takes.
-constexpr std::array<uint8_t, GusDevice::MAX_TEMPO - GusDevice::MIN_TEMPO + 1> makeTimerCounts() {
-    std::array<uint8_t, GusDevice::MAX_TEMPO - GusDevice::MIN_TEMPO + 1> counts{};
-    for (int32_t tempo = GusDevice::MIN_TEMPO; tempo <= GusDevice::MAX_TEMPO; ++tempo) {
-        counts[size_t(tempo - GusDevice::MIN_TEMPO)] = uint8_t(256 - timerStepsFor(tempo));
-    }
-    return counts;
-}
-
-constexpr auto timerCounts = makeTimerCounts();
-constexpr uint8_t countFor(int32_t tempo) {
-    return timerCounts[size_t(tempo - 32)];
-}
-static_assert(countFor(32) == 12 && countFor(33) == 19 && countFor(64) == 134);
-static_assert(countFor(100) == 178 && countFor(124) == 193 && countFor(125) == 6);
-static_assert(countFor(126) == 8 && countFor(150) == 48 && countFor(200) == 100);
-static_assert(countFor(255) == 133);
-
 uint8_t vectorOf(int32_t irqLine) {
     return uint8_t(irqLine < 8 ? irqLine + 8 : irqLine + 0x68);
 }
 
 } // namespace
-
-const std::array<uint8_t, GusDevice::MAX_TEMPO - GusDevice::MIN_TEMPO + 1>
-    GusDevice::timerCountTable = timerCounts;
 
 void GusDevice::installInterrupt() {
     if (irqLine == 0) return;
@@ -73,16 +49,16 @@ void GusDevice::restoreInterrupt() {
     platform_.vectors.setVector(vectorOf(irqLine), oldVector);
 }
 
-void GusDevice::programTimerFor(int32_t tempo) {
-    tempo = std::clamp(tempo, MIN_TEMPO, MAX_TEMPO);
-    timerCount = timerCountTable[size_t(tempo - MIN_TEMPO)];
-    if (tempo < 125) {
-        timerRegister = 0x47; // timer 2 count
-        timerEnable = 8;
-    } else {
-        timerRegister = 0x46; // timer 1 count
-        timerEnable = 4;
-    }
+void GusDevice::useTimer(int32_t timer) {
+    timerRegister = uint8_t(0x46 + timer); // timer 1 or 2 count
+    timerEnable = uint8_t(4 << timer);
+    gf1Write8(timerRegister, uint8_t(TIMER_MAX_STEPS - tickTimer_.running().steps));
+}
+
+void GusDevice::startAlone(int32_t timer) {
+    // Timer command: the one timer runs; the other stops and holds its count.
+    out8(timerControlPort, 4);
+    out8(timerDataPort, timer == 0 ? 0x01 : 0x02);
 }
 
 void GusDevice::serviceInterrupt() {
@@ -99,18 +75,20 @@ void GusDevice::serviceInterrupt() {
             auto off = interruptsOff();
             Player::tick();
             updateVoices();
-            const bool tempoChanged = player.tempoChanged != 0;
-            if (tempoChanged) {
-                programTimerFor(player.tempo);
-                player.tempoChanged = 0;
+            tickTimer_.afterTick(player.tempo);
+            player.tempoChanged = 0;
+            if (tickTimer_.startedFresh()) {
+                // A count written now would wait for the running one's overflow: the tick after
+                // a tempo change is timed by a timer started now.
+                useTimer(tickTimer_.running().timer);
+                startAlone(tickTimer_.running().timer);
             }
+            // Taken at the next overflow, for the tick after the next.
+            timerCount = uint8_t(TIMER_MAX_STEPS - tickTimer_.reloadSteps());
             gf1Write8(timerRegister, timerCount);
             // Writing 0 then the enable value to timer control acknowledges and re-arms the timer.
             gf1Write8(0x45, 0);
             out8(dataHighPort, timerEnable);
-            // A counter takes a new count only at its next overflow, and the timer taking over
-            // may be anywhere in its count: restarted, it counts the new period from now.
-            if (tempoChanged && restartTimerOnTempoChange) restartTimer();
         }
         if ((status & 0x60) != 0) serviceVoiceInterrupts(); // bit 5 wavetable, bit 6 ramp
     }
@@ -138,17 +116,13 @@ void GusDevice::serviceVoiceInterrupts() {
 
 void GusDevice::startTimer() {
     auto off = interruptsOff();
-    gf1Write8(timerRegister, timerCount);
+    const TimerPeriod first = tickTimer_.running();
+    useTimer(first.timer);
     gf1Write8(0x45, timerEnable); // timer control
-    out8(timerControlPort, 4);
-    out8(timerDataPort, 3); // both timers run from here
-}
-
-void GusDevice::restartTimer() {
-    // Timer command: the timer in use stopped (it then holds its count), then both running.
-    out8(timerControlPort, 4);
-    out8(timerDataPort, timerEnable == 4 ? 0x02 : 0x01);
-    out8(timerDataPort, 3);
+    startAlone(first.timer);
+    // The count of the second tick, taken at the first overflow.
+    timerCount = uint8_t(TIMER_MAX_STEPS - tickTimer_.reloadSteps());
+    if (tickTimer_.reloadSteps() != first.steps) gf1Write8(timerRegister, timerCount);
 }
 
 void GusDevice::startSong(Song& song) {
@@ -168,7 +142,7 @@ void GusDevice::startSong(Song& song) {
             player.tempoChanged = 0; // the timer is programmed for the tempo now in force
         }
         // The song's own tempo, not the one the last song ended at.
-        programTimerFor(player.tempo);
+        tickTimer_.start(player.tempo);
     }
     startTimer();
 }
@@ -177,6 +151,9 @@ void GusDevice::stopSong(Song& song) {
     if (initialized == 0) return; // shutdown has stopped whatever played here
     auto off = interruptsOff();
     gf1Write8(0x45, 0); // timer control: off
+    // Stopped, so that the next start counts a whole period from its reload.
+    out8(timerControlPort, 4);
+    out8(timerDataPort, 0);
     // A fade that ends after the song is freed must not start a note from freed memory.
     for (Channel& channel : player.channels)
         channel.trigger = 0;

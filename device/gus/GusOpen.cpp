@@ -134,7 +134,8 @@ SoundError GusDevice::freeSong(Song& song) {
     for (int32_t i = 0; i < song.sampleCount; ++i) {
         const Sample& sample = song.samples[i];
         if (sample.cardAddress == 0 || sample.length == 0) continue;
-        if (!heap.holds(sample.cardAddress, sample.length + 8, mayCrossBanks(song, sample)))
+        if (!heap.holds(sample.cardAddress, sample.length + cardTailBytes(sample.flags),
+                        mayCrossBanks(song, sample)))
             return SND_ERR_DRAM_CORRUPT;
         for (int32_t j = 0; j < i; ++j)
             if (song.samples[j].cardAddress == sample.cardAddress && song.samples[j].length != 0)
@@ -147,7 +148,8 @@ SoundError GusDevice::freeSong(Song& song) {
         if (sample.cardAddress == 0 || sample.length == 0) continue;
         // Bank by bank, the gaps left out: the same as dramFree for a block within one bank,
         // which is all the check above lets a sample that may not cross hold.
-        if (SoundError result = heap.freeAcrossBanks(sample.length + 8, sample.cardAddress);
+        if (SoundError result = heap.freeAcrossBanks(sample.length + cardTailBytes(sample.flags),
+                                                     sample.cardAddress);
             result != SND_OK)
             return result;
         restoreLoopOffsets(sample); // as loaded: a later prepare places it like the first

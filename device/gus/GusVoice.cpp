@@ -1,4 +1,5 @@
 // One voice's pitch, addresses, start and halt, volume ramps and pan; on the selected voice.
+#include "device/gus/CardPlan.h"
 #include "device/gus/GusDevice.h"
 
 #include <algorithm>
@@ -49,6 +50,11 @@ uint32_t GusDevice::address16(uint32_t address) {
 
 uint8_t GusDevice::setVoiceAddresses(uint32_t current, uint32_t start, uint32_t end,
                                      uint8_t flags) {
+    // A voice that stops is still heard: at the sample under its position, which lies up to one
+    // step before the end address. Past the data lie zeros (uploadSample), and an end address on
+    // the last of them stops the voice on silence at any step up to the zeros' length.
+    if ((flags & SAMPLE_LOOPED) == 0 && end >= start)
+        end += cardTailBytes(flags) - ((flags & SAMPLE_16BIT) != 0 ? 2 : 1);
     if (start > end) {
         std::swap(start, end);
         flags |= 0x40; // voice control: addresses run downwards

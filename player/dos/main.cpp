@@ -1,5 +1,5 @@
-// The DOS program: GF1PLAY FILE [--seconds N] [--volume N] [--no-timer-restart] plays a module on
-// the UltraSound in the PC, in 32-bit protected mode behind the program's own loader.
+// The DOS program: GF1PLAY FILE [--seconds N] [--volume N] plays a module on the UltraSound in
+// the PC, in 32-bit protected mode behind the program's own loader.
 #include "device/gus/GusDevice.h"
 #include "platform/dos/DosCalls.h"
 #include "platform/dos/DosExit.h"
@@ -25,7 +25,6 @@ struct Options {
     char file[128] = {};
     uint32_t seconds1000 = 0; // --seconds in milliseconds, 0 for no limit
     bool memory = false;      // --memory: the heap's figures
-    bool timerRestart = true; // --no-timer-restart clears it, for DOSBox's card
     int volume = -1;          // --volume: the starting master volume, else the song's own
 };
 
@@ -50,8 +49,6 @@ bool parseCommandLine(Options& options) {
     for (int i = 0; i < count; ++i) {
         if (std::strcmp(words[i], "--memory") == 0) {
             options.memory = true;
-        } else if (std::strcmp(words[i], "--no-timer-restart") == 0) {
-            options.timerRestart = false;
         } else if (std::strcmp(words[i], "--volume") == 0 && i + 1 < count) {
             const char* at = words[++i];
             int volume = 0;
@@ -115,7 +112,6 @@ int run(const Options& options) {
         gf1::printError(gf1::SND_ERR_NO_MEMORY);
         return gf1::EXIT_FAILED;
     }
-    openDevice->restartTimerOnTempoChange = options.timerRestart;
     // The format by the name's ending, then by the content, as the hosted program chooses it.
     std::unique_ptr<gf1::Song> song = gf1::createSong(options.file);
     if (song == nullptr) {
@@ -172,14 +168,12 @@ extern "C" int dosMain() {
     gf1::dos::setExitHook(&shutDownCard);
     Options options;
     if (!parseCommandLine(options)) {
-        std::printf("gf1play: plays a MOD, DSM, S3M, XM or 15-sample MOD module on a Gravis "
-                    "UltraSound\n"
-                    "usage: GF1PLAY FILE [--seconds N] [--volume N] [--no-timer-restart] | "
-                    "GF1PLAY --memory\n"
-                    "The card is found through ULTRASND (e.g. SET ULTRASND=240,3,3,5,5).\n"
-                    "--volume N: the master volume to start at, 0..255 (default: the song's own).\n"
-                    "--no-timer-restart: a tempo change waits one tick, for DOSBox's card, which\n"
-                    "plays a song at the wrong speed once its timer is restarted.\n");
+        std::printf(
+            "gf1play: plays a MOD, DSM, S3M, XM or 15-sample MOD module on a Gravis "
+            "UltraSound\n"
+            "usage: GF1PLAY FILE [--seconds N] [--volume N] | GF1PLAY --memory\n"
+            "The card is found through ULTRASND (e.g. SET ULTRASND=240,3,3,5,5).\n"
+            "--volume N: the master volume to start at, 0..255 (default: the song's own).\n");
         gf1::dos::finish(gf1::EXIT_USAGE);
     }
     if (options.memory && options.file[0] == 0) {

@@ -138,7 +138,9 @@ TEST(CardFit, TheLargestGoFirst) {
     rig.trace().setRecording(false);
     prepareAsPlanned(rig, *loaded.song, 512);
     const Sample* s = loaded.song->samples;
-    auto block = [](uint32_t bytes) { return (bytes + 8 + 31) & ~31u; };
+    auto block = [](uint32_t bytes) {
+        return CardHeap::rounded(bytes + cardTailBytes(SAMPLE_16BIT)); // 16-bit data
+    };
     EXPECT_EQ(s[2].cardAddress, BANK - block(183000));
     EXPECT_EQ(s[3].cardAddress, 2 * BANK - block(183000));
     EXPECT_EQ(s[0].cardAddress, BANK - block(183000) - block(78000));

@@ -121,16 +121,18 @@ TEST_F(Upload, LoopShorterThanItsTailRepeatsItself) {
         EXPECT_EQ(rig.cardByte(sample.cardAddress + 13 + k), expected[k]) << k;
 }
 
+// Unlooped 16-bit data are followed by 16 zero words: 32 bytes, where 8-bit data have 8.
 TEST_F(Upload, LoopStartBeyondTheSampleDropsTheLoop) {
-    for (uint32_t a = 0x3FFE8; a < 0x3FFF0; ++a)
+    for (uint32_t a = 0x3F000; a < 0x40000; ++a)
         rig.setCardByte(a, 0xEE);
     Sample sample;
     fill(sample, 1000, SAMPLE_LOOPED | SAMPLE_16BIT, 1200, 50);
     ASSERT_EQ(rig.device().uploadSample(sample), SND_OK);
+    EXPECT_EQ(sample.cardAddress, 0x40000u - 1056); // 1032 rounded up, at the top of the bank
     EXPECT_EQ(sample.flags, SAMPLE_16BIT);
     EXPECT_EQ(sample.loopStart, sample.cardAddress);
     EXPECT_EQ(sample.loopLength, sample.cardAddress + 1000);
-    for (uint32_t a = 0x3FFE8; a < 0x3FFF0; ++a)
+    for (uint32_t a = sample.cardAddress + 1000; a < sample.cardAddress + 1032; ++a)
         EXPECT_EQ(rig.cardByte(a), 0) << a;
 }
 
@@ -253,7 +255,7 @@ TEST(HeapAcrossBanks, TakesTheTopOfARunAndGivesItBackBankByBank) {
     EXPECT_EQ(freeList(rig), fourBanks);
 }
 
-// Each sample takes length + 8 rounded to 32 bytes; freeSong gives it all back.
+// Each 8-bit sample takes length + 8 rounded to 32 bytes; freeSong gives it all back.
 TEST(HeapSong, FreeSongRestoresTheFourBankBlocks) {
     CardRig rig;
     rig.trace().setRecording(false);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -53,13 +54,12 @@ Lines rearm(uint8_t timerRegister, uint8_t count, uint8_t enable) {
             out8(0x325, enable),        in8(0x226)};
 }
 
-// The re-arm of a tick that changed the tempo: the timer taking over is stopped and started
-// again, so it counts its whole new period from this tick.
-Lines rearmAndRestart(uint8_t timerRegister, uint8_t count, uint8_t enable) {
-    Lines lines = rearm(timerRegister, count, enable);
-    lines.pop_back();
-    for (const std::string& line :
-         Lines{out8(0x228, 4), out8(0x229, enable == 4 ? 2 : 1), out8(0x229, 3), in8(0x226)})
+// The re-arm of a tick after which another timer times the next: started alone with that tick's
+// count, then loaded with the count after it.
+Lines handover(uint8_t timerRegister, uint8_t count, uint8_t enable, uint8_t nextCount) {
+    Lines lines = {out8(0x323, timerRegister), out8(0x325, count), out8(0x228, 4),
+                   out8(0x229, enable == 4 ? 1 : 2)};
+    for (const std::string& line : rearm(timerRegister, nextCount, enable))
         lines.push_back(line);
     return lines;
 }
@@ -158,6 +158,14 @@ protected:
         }
         return splitServices(accesses, 0xA0, 0x63);
     }
+    // The services that re-armed the timer: one per tick.
+    static std::vector<std::vector<PortAccess>>
+    tickServices(std::vector<std::vector<PortAccess>> services) {
+        std::vector<std::vector<PortAccess>> ticks;
+        for (auto& s : services)
+            if (countRearms(s) == 1) ticks.push_back(std::move(s));
+        return ticks;
+    }
     static size_t countRearms(const std::vector<PortAccess>& accesses) {
         size_t n = 0;
         for (size_t i = 0; i + 1 < accesses.size(); ++i)
@@ -177,7 +185,7 @@ TEST_F(Playing, StartSongStartsTimerOneAtCountSix) {
     start();
     EXPECT_EQ(describe(startTrace, true),
               (Lines{"out8 0x323 0x46 cli", "out8 0x325 0x06 cli", "out8 0x323 0x45 cli",
-                     "out8 0x325 0x04 cli", "out8 0x228 0x04 cli", "out8 0x229 0x03 cli"}));
+                     "out8 0x325 0x04 cli", "out8 0x228 0x04 cli", "out8 0x229 0x01 cli"}));
     EXPECT_TRUE(rig->interrupts().enabled());
     EXPECT_EQ(loaded.song->playing, 1);
     EXPECT_EQ(player.tempo, 125);
@@ -218,99 +226,124 @@ TEST_F(Playing, TicksComeAtTheTempo) {
     EXPECT_LE(ticks, 51u);
 }
 
-// F7C sets tempo 124 on row 0 (the sixth tick): that service switches to timer 2 at count 193;
-// F7D on row 1 (tick 12) goes back to timer 1 at count 6.
+// F7C sets tempo 124 on row 0 (the sixth tick): that service starts timer 2 alone at count 193
+// (63 steps of 320 us for the 63.004 the tempo asks); F7D on row 1 (tick 12) starts timer 1 again,
+// at count 6, its last count long run out.
 TEST_F(Playing, TempoSwitchesBetweenTheTimers) {
     ModWriter writer = toneSong();
     writer.cell(0, 0, 1, 0, 0, 0xF, 0x7C);
     writer.cell(0, 1, 1, 0, 0, 0xF, 0x7D);
     start(11, writer);
-    auto services = runTicks(14);
-    std::vector<std::vector<PortAccess>> ticks;
-    for (auto& s : services)
-        if (countRearms(s) == 1) ticks.push_back(s);
+    auto ticks = tickServices(runTicks(14));
     ASSERT_GE(ticks.size(), 14u);
     for (size_t t = 0; t < 5; ++t)
         EXPECT_EQ(tail(ticks[t], 6), rearm(0x46, 6, 4)) << t;
-    EXPECT_EQ(tail(ticks[5], 9), rearmAndRestart(0x47, 193, 8));
+    EXPECT_EQ(tail(ticks[5], 10), handover(0x47, 193, 8, 193));
     for (size_t t = 6; t < 11; ++t)
         EXPECT_EQ(tail(ticks[t], 6), rearm(0x47, 193, 8)) << t;
-    EXPECT_EQ(tail(ticks[11], 9), rearmAndRestart(0x46, 6, 4));
+    EXPECT_EQ(tail(ticks[11], 10), handover(0x46, 6, 4, 6));
     for (size_t t = 12; t < 14; ++t)
         EXPECT_EQ(tail(ticks[t], 6), rearm(0x46, 6, 4)) << t;
 
     // Timer 2 really drives the ticks in between: 63 steps of 320 us apart.
     const double rate = rig->frameRateHz();
-    const double expected = 63 * 320e-6 * rate;
     const double spacing = double(ticks[8].front().frame - ticks[7].front().frame);
-    EXPECT_NEAR(spacing, expected, 2.0);
+    EXPECT_NEAR(spacing, 63 * 320e-6 * rate, 2.0);
     const double spacing1 = double(ticks[13].front().frame - ticks[12].front().frame);
     EXPECT_NEAR(spacing1, 250 * 80e-6 * rate, 2.0);
 }
 
-// A tempo change governs the very next tick: the timer that takes over starts afresh, so the
-// tick after the change lasts the new period, whichever timer ran before and however long it had
-// been counting. Changes on rows 0..4 (ticks 6, 12, 18, 24, 30) cross 125 both ways.
+// A tempo change governs the very next tick, whichever timer ran before: across tempo 125 the
+// new tempo's timer starts, and within timer 1's tempos timer 2 times the tick (timer 1 takes
+// over again once its last count has run out). Changes on rows 0..3 (ticks 6, 12, 18, 24).
 TEST_F(Playing, TheTickAfterATempoChangeLastsTheNewPeriod) {
     struct Change {
         int tempo;
-        double periodSeconds; // the timer's period for the tempo
+        double stepSeconds; // of the timer that times the tick after the change
+        int steps;
     };
-    const std::vector<Change> changes = {{124, 63 * 320e-6},
-                                         {100, 78 * 320e-6},
-                                         {200, 156 * 80e-6},
-                                         {150, 208 * 80e-6},
-                                         {64, 122 * 320e-6}};
+    const std::vector<Change> changes = {
+        {124, 320e-6, 63}, {200, 80e-6, 156}, {150, 320e-6, 52}, {64, 320e-6, 122}};
     ModWriter writer = toneSong();
     for (size_t row = 0; row < changes.size(); ++row)
         writer.cell(0, int(row), 1, 0, 0, 0xF, changes[row].tempo);
     start(11, writer);
-    auto services = runTicks(32);
-    std::vector<uint64_t> tickFrames;
-    for (auto& s : services)
-        if (countRearms(s) == 1) tickFrames.push_back(s.front().frame);
-    ASSERT_GE(tickFrames.size(), 32u);
+    auto ticks = tickServices(runTicks(26));
+    ASSERT_GE(ticks.size(), 26u);
     const double rate = rig->frameRateHz();
     for (size_t k = 0; k < changes.size(); ++k) {
         const size_t change = 5 + 6 * k; // the service that read the row
-        const double seconds = double(tickFrames[change + 1] - tickFrames[change]) / rate;
+        EXPECT_EQ(countRearms(ticks[change]), 1u);
+        EXPECT_TRUE(std::any_of(ticks[change].begin(), ticks[change].end(),
+                                [](const PortAccess& a) { return a.port == 0x229; }))
+            << "a timer started for tempo " << changes[k].tempo;
+        const double seconds =
+            double(ticks[change + 1].front().frame - ticks[change].front().frame) / rate;
+        const double period = changes[k].steps * changes[k].stepSeconds;
         std::printf("tempo %d: tick after the change %.2f ms, its period %.2f ms\n",
-                    changes[k].tempo, seconds * 1e3, changes[k].periodSeconds * 1e3);
-        // Within one timer step (the steps fall on a fixed grid) and a frame.
-        const double step = changes[k].tempo < 125 ? 320e-6 : 80e-6;
-        EXPECT_NEAR(seconds, changes[k].periodSeconds, step + 1.0 / rate) << changes[k].tempo;
+                    changes[k].tempo, seconds * 1e3, period * 1e3);
+        // Within one timer step (a timer's steps fall on a fixed grid) and a frame.
+        EXPECT_NEAR(seconds, period, changes[k].stepSeconds + 1.0 / rate) << changes[k].tempo;
     }
 }
 
-// Without the restart (for cards that mis-run it) the new count waits for the old one's
-// overflow: F96 on row 0 re-arms at reload 48 (208 steps) but the next tick still comes after
-// the 250 steps of tempo 125, and only the one after it after 208.
-TEST_F(Playing, WithoutTheRestartATempoChangeComesOneTickLate) {
+// Between two of timer 2's tempos no timer is free to start (timer 1 cannot count 2.5 / 100 s):
+// F64 on row 0 (tick 6) is followed by one more tick at the 78 steps of tempo 100, and F50
+// follows from the tick after it, at 98 steps.
+TEST_F(Playing, AChangeAmongTheSlowTemposComesOneTickLate) {
     ModWriter writer = toneSong();
-    writer.cell(0, 0, 1, 0, 0, 0xF, 0x96);
+    writer.cell(0, 0, 1, 0, 0, 0xF, 100);
+    writer.cell(0, 1, 1, 0, 0, 0xF, 80);
     start(11, writer);
-    rig->device().restartTimerOnTempoChange = false;
-    auto services = runTicks(9);
-    std::vector<std::vector<PortAccess>> ticks;
-    for (auto& s : services)
-        if (countRearms(s) == 1) ticks.push_back(s);
-    ASSERT_GE(ticks.size(), 9u);
-    EXPECT_EQ(tail(ticks[5], 6), rearm(0x46, 48, 4));
-    for (const PortAccess& access : ticks[5])
+    auto ticks = tickServices(runTicks(15));
+    ASSERT_GE(ticks.size(), 15u);
+    for (const PortAccess& access : ticks[11])
         EXPECT_NE(access.port, 0x229) << "no timer command";
     const double rate = rig->frameRateHz();
-    EXPECT_NEAR(double(ticks[6].front().frame - ticks[5].front().frame), 250 * 80e-6 * rate, 2.0);
-    EXPECT_NEAR(double(ticks[7].front().frame - ticks[6].front().frame), 208 * 80e-6 * rate, 2.0);
+    EXPECT_NEAR(double(ticks[12].front().frame - ticks[11].front().frame), 78 * 320e-6 * rate, 2.0);
+    EXPECT_NEAR(double(ticks[13].front().frame - ticks[12].front().frame), 98 * 320e-6 * rate, 2.0);
 }
 
-TEST_F(Playing, StopSongDisablesTheTimerAndNoTickFollows) {
+// Whole steps with the remainder carried: at tempo 97 (timer 2: 80.54 steps a tick) and 176
+// (timer 1: 177.56) the ticks take one count or the next, and each tick of the card comes within
+// a step of the exact time counted from a tick at the tempo (rounded to the nearest count, 97
+// drifts 0.57 % slow: 8 ms over these ticks).
+class PlayingAt : public Playing, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PlayingAt, TicksFollowTheExactTimeOnAverage) {
+    const int tempo = GetParam();
+    ModWriter writer = toneSong();
+    writer.cell(0, 0, 1, 0, 0, 0xF, uint8_t(tempo));
+    start(11, writer);
+    auto ticks = tickServices(runTicks(60));
+    ASSERT_GE(ticks.size(), 60u);
+    const double rate = rig->frameRateHz();
+    const double step = tempo < 125 ? 320e-6 : 80e-6;
+    // Counted from the third tick at the tempo: by then the tempo's own timer times it.
+    const uint64_t from = ticks[8].front().frame;
+    double shortest = 1, longest = 0;
+    for (size_t t = 9; t < ticks.size(); ++t) {
+        const double spacing = double(ticks[t].front().frame - ticks[t - 1].front().frame) / rate;
+        shortest = std::min(shortest, spacing);
+        longest = std::max(longest, spacing);
+        const double since = double(ticks[t].front().frame - from) / rate;
+        EXPECT_NEAR(since, double(t - 8) * 2.5 / tempo, step + 1.0 / rate) << "tick " << t;
+    }
+    EXPECT_NEAR(shortest, std::floor(2.5 / tempo / step) * step, 1.0 / rate);
+    EXPECT_NEAR(longest, std::ceil(2.5 / tempo / step) * step, 1.0 / rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempos, PlayingAt, ::testing::Values(97, 176));
+
+TEST_F(Playing, StopSongStopsTheTimerAndNoTickFollows) {
     start();
     runTicks(2);
     player.channels[2].trigger = 1; // a note waiting at the stop must not start later
     rig->trace().clear();
     rig->device().stopSong(*loaded.song);
     EXPECT_EQ(describe(rig->trace().take(), true),
-              (Lines{"out8 0x323 0x45 cli", "out8 0x325 0x00 cli"}));
+              (Lines{"out8 0x323 0x45 cli", "out8 0x325 0x00 cli", "out8 0x228 0x04 cli",
+                     "out8 0x229 0x00 cli"}));
     EXPECT_EQ(loaded.song->playing, 0);
     for (const Channel& channel : player.channels)
         EXPECT_EQ(channel.trigger, 0);
@@ -330,19 +363,7 @@ TEST_F(Playing, StartSongProgramsTheTempoOfTheNewStart) {
     rig->device().startSong(*loaded.song);
     EXPECT_EQ(describe(rig->trace().take()),
               (Lines{"out8 0x323 0x46", "out8 0x325 0x06", "out8 0x323 0x45", "out8 0x325 0x04",
-                     "out8 0x228 0x04", "out8 0x229 0x03"}));
-}
-
-TEST(TimerCounts, FollowTheRuleAndThePrintedValues) {
-    const std::pair<int, int> printed[] = {{32, 12}, {33, 19}, {64, 134}, {100, 178}, {124, 193},
-                                           {125, 6}, {126, 8}, {150, 48}, {200, 100}, {255, 133}};
-    for (auto [tempo, entry] : printed)
-        EXPECT_EQ(GusDevice::timerCountTable[size_t(tempo - 32)], entry) << tempo;
-    for (int tempo = 32; tempo <= 255; ++tempo) {
-        double steps = tempo < 125 ? 7812.5 / tempo : 31250.0 / tempo;
-        EXPECT_EQ(GusDevice::timerCountTable[size_t(tempo - 32)], 256 - std::lround(steps))
-            << tempo;
-    }
+                     "out8 0x228 0x04", "out8 0x229 0x01"}));
 }
 
 // Reports 0x83, 0x83, 0x45, 0xC0 from the IRQ-source register, in turn: only the first starts a

@@ -4,6 +4,7 @@
 #include "Songs.h"
 #include "TraceText.h"
 
+#include "device/gus/CardPlan.h"
 #include "sequencer/Player.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,8 @@ std::vector<Block> freeBlocks(GusDevice& device) {
 }
 
 Block blockOf(const Sample& sample) {
-    return {sample.cardAddress, sample.cardAddress + ((sample.length + 8 + 31) & ~31u)};
+    return {sample.cardAddress,
+            sample.cardAddress + CardHeap::rounded(sample.length + cardTailBytes(sample.flags))};
 }
 
 bool overlaps(Block a, Block b) {

@@ -6,7 +6,6 @@
 #include "TraceText.h"
 #include "sequencer/Player.h"
 #include "sequencer/RowTrace.h"
-#include "sequencer/TickLength.h"
 
 #include <gtest/gtest.h>
 
@@ -97,11 +96,11 @@ TEST(Discipline, SelectAndDataPortsOnlyWithInterruptsOff) {
 }
 
 // The song's end as the row trace measures it is where the card's song ends, at every tempo:
-// the last row has been read by then and the restart comes right after. The trace takes the
-// tick after a tempo change to last the new period; a driver whose new count only takes hold
-// at the next overflow is late by one tick at most, which `lateBy` allows for: the old period,
-// or a whole count of the 320 us timer when the change moves to it. The cases are long enough
-// that ticks of 2.5 / tempo s would put the end further off than that.
+// the last row has been read by then and the restart comes right after. The trace times each
+// tick as the driver programs the card's timers, so the two agree to the part of a step by
+// which a timer started between its steps comes early, and a frame. The cases are long enough
+// that ticks of the nearest whole count, or a change of tempo one tick late, would put the end
+// further off than that.
 struct EndCase {
     int tempo;
     int positions;
@@ -119,9 +118,8 @@ TEST_P(SongEndOnTheCard, LastRowReadAndNoRestartYet) {
     Loaded loaded = mustLoad(mod);
     const SongEnd end = findSongEnd(*loaded.song);
     ASSERT_EQ(end.reason, SongEndReason::RowRepeated);
-    const double tick = tickSeconds(c.tempo);
-    const double lateBy =
-        (usesFastTimer(c.tempo) ? std::abs(tickSeconds(125) - tick) : 256 * 320e-6) + 0.001;
+    const double tick = 2.5 / c.tempo;
+    const double lateBy = 0.001;
 
     CardRig early, late;
     for (CardRig* rig : {&early, &late}) {

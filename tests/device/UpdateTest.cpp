@@ -91,11 +91,13 @@ protected:
         return out;
     }
     // The writes that start `s` on voice v at `current`, after the volume ramp.
+    // 8-bit samples; an unlooped one ends on the last of the 8 zeros behind its data.
     static Lines startWrites(int v, const Sample& s, uint32_t current) {
-        return {reg16(v, 0x0B, low(current)),       reg16(v, 0x0A, high(current)),
-                reg16(v, 0x02, high(s.loopStart)),  reg16(v, 0x03, low(s.loopStart)),
-                reg16(v, 0x04, high(s.loopLength)), reg16(v, 0x05, low(s.loopLength)),
-                reg8(v, 0x00, s.flags & 0xFC),      reg8(v, 0x00, s.flags & 0xFC)};
+        const uint32_t end = s.loopLength + ((s.flags & SAMPLE_LOOPED) != 0 ? 0 : 7);
+        return {reg16(v, 0x0B, low(current)),      reg16(v, 0x0A, high(current)),
+                reg16(v, 0x02, high(s.loopStart)), reg16(v, 0x03, low(s.loopStart)),
+                reg16(v, 0x04, high(end)),         reg16(v, 0x05, low(end)),
+                reg8(v, 0x00, s.flags & 0xFC),     reg8(v, 0x00, s.flags & 0xFC)};
     }
 
     CardRig rig;

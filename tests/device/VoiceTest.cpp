@@ -74,9 +74,16 @@ TEST_F(Voice, SetVoiceAddressesWritesCurrentStartAndEnd) {
     EXPECT_EQ(describe(writes()), (Lines{"v2 r0B=0000", "v2 r0A=0020", "v2 r02=0020", "v2 r03=0000",
                                          "v2 r04=0030", "v2 r05=0000"}));
     // 16-bit data: all three addresses in their word form.
-    EXPECT_EQ(device.setVoiceAddresses(0x40003, 0x40002, 0x40802, SAMPLE_16BIT), SAMPLE_16BIT);
+    EXPECT_EQ(device.setVoiceAddresses(0x40003, 0x40002, 0x40802, SAMPLE_16BIT | 8),
+              SAMPLE_16BIT | 8);
     EXPECT_EQ(describe(writes()), (Lines{"v2 r0B=0200", "v2 r0A=0800", "v2 r02=0800", "v2 r03=0200",
                                          "v2 r04=0808", "v2 r05=0200"}));
+    // Unlooped, the end moves onto the last of the zeros behind the data: 8 bytes, or 16 words
+    // of 16-bit data.
+    device.setVoiceAddresses(0x1000, 0x1000, 0x1800, 0);
+    EXPECT_EQ(describe(writes()).at(5), "v2 r05=0E00"); // 0x1807
+    device.setVoiceAddresses(0x40002, 0x40002, 0x40802, SAMPLE_16BIT);
+    EXPECT_EQ(describe(writes()).at(5), "v2 r05=2000"); // word 0x20410, byte 0x40820
 }
 
 TEST_F(Voice, StartVoiceClearsTheHaltBitsAndWritesTwice) {

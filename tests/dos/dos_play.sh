@@ -94,11 +94,8 @@ play)
         if [ $status -ne 0 ] && [ $status -ne 77 ]; then say "work folder kept: $work"; else rm -rf "$work"; fi' EXIT
     # DOSBox keeps real time only while it gets a core: a run that fell short (behind real time,
     # "no real time", or below a minimum) is played once more before the test gives up.
-    # DOSBox's card mis-runs a timer that the driver stops and starts again on a tempo change
-    # (the song then plays at another speed; without the restart the same modules match at
-    # envelope 0.99), so the comparison takes the tempo change a tick late, as before the restart.
     for attempt in 1 2; do
-        run "$port" "$irq" "$dma" -- GF1PLAY "$name" --seconds 10 "${volume[@]}" --no-timer-restart
+        run "$port" "$irq" "$dma" -- GF1PLAY "$name" --seconds 10 "${volume[@]}"
         [ "$level" = 0 ] || fail "$module: errorlevel $level, output: $out"
         grep -q "Use +/- to control master volume" <<<"$out" || fail "$module: no volume hint: $out"
         # DOSBox's card pans and reads back its registers its own way, so the comparison is of

@@ -3,6 +3,8 @@
 //   BIG600.MOD: 600 KB of samples, more than the conventional memory left above the program,
 //   so its last samples live in XMS; each sample is played in turn.
 //   HUGE.MOD: 1.2 MB of samples, more than the card's 1 MB.
+//   TEMPO.MOD: a click on every row and a new tempo every fourth, across tempo 125 both ways,
+//   within either timer's tempos and twice on successive rows.
 #include "support/DsmWriter.h"
 #include "support/ModWriter.h"
 #include "support/TempFile.h"
@@ -72,6 +74,27 @@ std::vector<uint8_t> bigMod(int samples) {
     return mod.bytes();
 }
 
+// Rows of clicks whose times show each tick's length: the tempo changes on rows 0, 4, 8, ...
+// (and on the row after 0x90 and 0xFF), two octaves apart so that each click stands out.
+std::vector<uint8_t> tempoMod() {
+    gf1::test::ModWriter mod(4);
+    gf1::test::ModSampleData click;
+    for (int i = 0; i < 1200; ++i)
+        click.data.push_back(uint8_t(int8_t(
+            std::lround(110 * std::exp(-i / 150.0) * std::sin(2 * std::numbers::pi * i / 12.0)))));
+    mod.sample(1, click).orders({0, 1});
+    const int tempos[] = {124, 150, 136, 64, 100, 0x90, 255, 200, 90,  180, 33, 0xFF, 140, 96,
+                          125, 176, 80,  97, 135, 110,  160, 48,  128, 240, 70, 112,  125};
+    int row = 0;
+    for (int tempo : tempos) {
+        mod.cell(row / 64, row % 64, 1, 0, 0, EFFECT_SPEED, tempo);
+        row += tempo == 0x90 || tempo == 0xFF ? 1 : 4;
+    }
+    for (int r = 0; r < 128; ++r)
+        mod.cell(r / 64, r % 64, 0, 1, r % 2 == 0 ? 428 : 214);
+    return mod.bytes();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +105,7 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     const bool ok = gf1::test::writeWholeFile(dir + "/DSM16.DSM", dsm16()) &&
                     gf1::test::writeWholeFile(dir + "/BIG600.MOD", bigMod(5)) &&
-                    gf1::test::writeWholeFile(dir + "/HUGE.MOD", bigMod(10));
+                    gf1::test::writeWholeFile(dir + "/HUGE.MOD", bigMod(10)) &&
+                    gf1::test::writeWholeFile(dir + "/TEMPO.MOD", tempoMod());
     return ok ? 0 : 1;
 }

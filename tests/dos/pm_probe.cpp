@@ -99,7 +99,6 @@ gf1::Platform& platform() {
 
 void prepare(gf1::Song& song) {
     openDevice = new gf1::GusDevice(platform());
-    openDevice->restartTimerOnTempoChange = false;
     if (gf1::SoundError e = openDevice->prepareSong(song, 0); e != gf1::SND_OK) {
         std::printf("pmprobe: prepareSong failed: %d\n", int(e));
         gf1::dos::finish(1);

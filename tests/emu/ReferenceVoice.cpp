@@ -80,30 +80,44 @@ void stepPosition(Voice& voice) {
     }
 }
 
+// The volume ramp as the register descriptions give it (0x06-0x09, 0x0D), read from the registers
+// themselves: the engine's own decoding of them is what this checks.
 void stepRamp(Voice& voice) {
-    if (!voice.ramping() || ++voice.rampPhase < voice.rampPeriod()) return;
+    const uint8_t control = voice.rampControl;
+    if ((control & (STOPPED | STOP)) != 0) return; // bit 0 or 1: the ramp is halted
+    // 0x06: one step every 8^R frames, R in bits 7..6; the increment in bits 5..0.
+    uint32_t framesPerStep = 1;
+    for (int range = voice.rampRate >> 6; range > 0; --range)
+        framesPerStep *= 8;
+    if (++voice.rampPhase < framesPerStep) return;
     voice.rampPhase = 0;
-    bool down = (voice.rampControl & BACKWARD) != 0;
-    uint32_t low = voice.rampLow(), high = voice.rampHigh();
-    uint32_t next =
-        (down ? voice.volume - voice.rampIncrement() : voice.volume + voice.rampIncrement()) &
-        VOLUME_MASK; // 12 bits that wrap
-    if (down ? next >= low : next <= high) {
-        voice.volume = uint16_t(next);
+    const int32_t increment = voice.rampRate & 0x3F;
+    // 0x07 and 0x08 hold bits 11..4 of the 12-bit volume: exponent, then the top of the mantissa.
+    const int32_t rampStart = int32_t(voice.rampStart) << 4;
+    const int32_t rampEnd = int32_t(voice.rampEnd) << 4;
+    // Bit 6: towards the ramp start, else towards its end. The volume is 12 bits and wraps.
+    const bool decreasing = (control & BACKWARD) != 0;
+    const int32_t stepped = (voice.volume + (decreasing ? -increment : increment)) & 0xFFF;
+    // The end test is strict: past the end going up, below the start going down.
+    const bool ended = decreasing ? stepped < rampStart : stepped > rampEnd;
+    if (!ended) {
+        voice.volume = uint16_t(stepped);
         return;
     }
-    if (voice.rampControl & IRQ_ENABLE) voice.rampControl |= IRQ_PENDING;
-    if (voice.rampControl & LOOP) {
-        if (voice.rampControl & BIDIRECTIONAL) {
-            voice.rampControl ^= BACKWARD;
-            next = down ? low + (low - next) : high - (next - high);
-        } else {
-            next = down ? high - (low - next) : low + (next - high);
-        }
-        voice.volume = uint16_t(next & VOLUME_MASK);
-    } else {
-        voice.rampControl |= STOPPED; // the volume keeps its value before the crossing step
+    if ((control & IRQ_ENABLE) != 0) voice.rampControl |= IRQ_PENDING;
+    if ((control & LOOP) == 0) {
+        voice.rampControl |= STOPPED; // the volume stays where it was before the crossing step
+        return;
     }
+    const int32_t overshoot = decreasing ? rampStart - stepped : stepped - rampEnd;
+    int32_t volume;
+    if ((control & BIDIRECTIONAL) != 0) {
+        voice.rampControl ^= BACKWARD; // turns round, the overshoot reflected
+        volume = decreasing ? rampStart + overshoot : rampEnd - overshoot;
+    } else {
+        volume = decreasing ? rampEnd - overshoot : rampStart + overshoot; // from the other limit
+    }
+    voice.volume = uint16_t(volume & 0xFFF);
 }
 
 } // namespace

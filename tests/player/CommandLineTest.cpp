@@ -122,7 +122,7 @@ TEST(CommandLine, InfoOnAnXmSong) {
                   "\ntitle: tiny\nformat: XM\ntracker: FastTracker v2.00\nchannels: 3\n"
                   "declared channels: 8\nsong length: 3\nrestart position: 1\npatterns: 2\n"
                   "frequencies: Amiga\nspeed: 3\nBPM: 140\ninstruments: 2\nsamples: 2\n"
-                  "duration: 00:08.563\n");
+                  "duration: 00:08.571\n");
     EXPECT_NE(info.out.find("instrument   2: \"lead\", 2 samples, volume envelope 2 points, "
                             "sustain 0, fadeout 256\n"),
               std::string::npos)

@@ -31,12 +31,12 @@ TEST(SongClock, PositionsAndRowsInSongTime) {
         double seconds;
         int32_t position, row;
     } cases[] = {
-        {0.0, 0, 0},                      // before the first row: the first
-        {first + 5 * row + 0.01, 0, 5},   // inside a row
-        {first + 64 * row, 1, 0},         // its first instant
-        {first + 75 * row + 0.05, 2, 32}, // after the break
-        {first + (75 + 32) * row, 3, 0},  // the last position
-        {1000.0, 3, 63},                  // past the end: the last row
+        {0.0, 0, 0},                        // before the first row: the first
+        {first + 5 * row + 0.01, 0, 5},     // inside a row
+        {*clock.positionStart(1, 4), 1, 0}, // its first instant
+        {first + 75 * row + 0.05, 2, 32},   // after the break
+        {*clock.positionStart(3, 4), 3, 0}, // the last position
+        {1000.0, 3, 63},                    // past the end: the last row
     };
     for (const Case& c : cases) {
         std::optional<RowTime> at = clock.rowAt(c.seconds);

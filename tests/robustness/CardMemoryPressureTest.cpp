@@ -40,7 +40,7 @@ std::vector<uint8_t> dsmWith16BitSamples(int count, int bytes) {
     return dsm.bytes();
 }
 
-// A sample takes its length + 8 rounded up to 32 bytes, and no block crosses a 256 KB bank
+// A sample takes its length + 8 (16-bit: + 32) rounded up to 32 bytes, and no block crosses a bank
 // (the first bank holds 0x3FFC0 bytes on a 256 KB card, every bank 0x3FFE0 otherwise).
 struct Pressure {
     const char* name;

@@ -36,14 +36,15 @@ TEST(RowTrace, OnePatternSong) {
     EXPECT_EQ(loaded.song->playing, 0);
 }
 
-// Each tick lasts the card timer's period for the tempo before it (tempo 32: 244 steps of
-// 320 us); a row reports its own speed and tempo.
+// Each tick lasts what the card's timer counts for the tempo before it: at tempo 32 244 or 245
+// steps of 320 us, 2.5 / 32 s on average (within half a step); a row reports its own speed and
+// tempo.
 TEST(RowTrace, TempoChangesTheLength) {
     Loaded loaded = loadMod(ModWriter(4).orders({0}).cell(0, 0, 0, 0, 0, 0xF, 0x20));
     Trace trace = traceOf(loaded);
     EXPECT_EQ(trace.rows[0].tempo, 32);
     EXPECT_EQ(trace.end.tick, 390);
-    EXPECT_NEAR(trace.end.seconds, 6 * 0.02 + 384 * 244 * 320e-6, 1e-9);
+    EXPECT_NEAR(trace.end.seconds, 6 * 0.02 + 384 * 2.5 / 32, 160e-6);
 }
 
 TEST(RowTrace, PositionsPatternsAndTheJumpBack) {

@@ -1,7 +1,6 @@
 // S3M rows and commands tick by tick, with Scream Tracker 3's semantics.
 #include "SequencerHarness.h"
 #include "sequencer/RowTrace.h"
-#include "sequencer/TickLength.h"
 #include "sequencer/s3m/S3mPlayback.h"
 
 #include <gtest/gtest.h>
@@ -522,7 +521,7 @@ TEST(S3mFlow, SongEndsAtTheOrderEnd) {
     SongEnd end = findSongEnd(*loaded.song);
     EXPECT_EQ(end.reason, SongEndReason::RowRepeated);
     EXPECT_EQ(end.tick, 129);
-    EXPECT_DOUBLE_EQ(end.seconds, 128 * tickSeconds(125)); // the first tick is at the start
+    EXPECT_DOUBLE_EQ(end.seconds, 128 * 0.02); // the first tick is at the start
 }
 
 } // namespace
