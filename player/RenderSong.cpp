@@ -6,7 +6,9 @@
 #include "audio/Resampler.h"
 #include "audio/WavFile.h"
 #include "audio/WavStream.h"
+#include "device/gus/GusDevice.h"
 #include "platform/StopSignals.h"
+#include "platform/hosted/HostedPlatform.h"
 #include "player/CardRun.h"
 #include "player/ErrorReport.h"
 #include "player/ExitStatus.h"
@@ -219,18 +221,19 @@ int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOp
     const LevelRun pass{machine.config(), options.extraVoices, length.passSeconds,
                         conversionTo(options.rateHz)};
     bool fitNoted = false;
-    auto render = [&](int volume, bool meter) {
-        return renderAt(device, machine, song, options, length.seconds, volume, meter, fitNoted);
+    auto render = [&](SoundDevice& on, Machine& card, int volume, bool meter) {
+        return renderAt(on, card, song, options, length.seconds, volume, meter, fitNoted);
     };
     // A render that can be done again, and plays what the pass plays, is itself the pass that
     // checks the first guess; the later ones are passes.
     std::optional<Rendered> rendered;
     int renderedVolume = -1;
     GuessCheck check;
-    if (rewritable(options.outPath) && length.seconds == length.passSeconds) {
+    if (options.renderChecksLevel && rewritable(options.outPath) &&
+        length.seconds == length.passSeconds) {
         check = [&](int volume) -> std::optional<int32_t> {
             if (rendered) return peakAt(song, pass, volume);
-            rendered = render(volume, true);
+            rendered = render(device, machine, volume, true);
             renderedVolume = volume;
             if (rendered->status != 0) return std::nullopt;
             return std::max(rendered->level.peak, rendered->mixPeak);
@@ -251,8 +254,17 @@ int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOp
                      shownName(options.outPath).c_str(), signalName(signal));
         return exitStatusFor(signal);
     }
-    if (!rendered || (renderedVolume != volume && !stopRequested()))
-        rendered = render(volume, false);
+    if (!rendered) {
+        rendered = render(device, machine, volume, false);
+    } else if (renderedVolume != volume && !stopRequested()) {
+        // Made again on a card of its own, as fresh as the first render's: the card's timers
+        // step on from its power-on, so a song started again on the same card meets their steps
+        // at other moments and its ticks fall on other frames than those of a first start.
+        Machine fresh(machine.config(), MachineThreads::One);
+        HostedPlatform hosted(fresh);
+        GusDevice freshDevice(hosted.platform());
+        rendered = render(freshDevice, fresh, volume, false);
+    }
     if (rendered->status != 0) return rendered->status;
     std::string line = "gf1play: ";
     if (!options.resultName.empty()) line += shownName(options.resultName) + ": ";

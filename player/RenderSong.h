@@ -21,7 +21,11 @@ struct RenderOptions {
     bool loop = false; // on past the song's end, to `seconds` (or maxSeconds)
     int rateHz = 0;    // 0: the card's own rate
     int extraVoices = 0;
-    int volume = -1;        // the master volume to start at; -1: found by a level pass
+    int volume = -1; // the master volume to start at; -1: found by a level pass
+    // Whether the render may be the pass that checks the level's first guess (made again at
+    // the passes' choice where that differs); false: the level is found first, and the song is
+    // rendered once, on the device given (a port trace then holds the render the file holds).
+    bool renderChecksLevel = true;
     bool progress = false;  // a bar on standard error
     std::string resultName; // the file the result line names (in a folder render); empty: none
     OutputLevel* level = nullptr; // what the file holds, also left here when given

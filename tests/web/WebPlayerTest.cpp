@@ -5,6 +5,7 @@
 #include "device/gus/GusDevice.h"
 #include "emu/Machine.h"
 #include "platform/hosted/HostedPlatform.h"
+#include "player/LevelPass.h"
 #include "player/LoadReport.h"
 #include "player/RenderSong.h"
 #include "support/DsmWriter.h"
@@ -81,13 +82,20 @@ std::vector<uint8_t> shortSong() {
 TEST_F(WebPlayerTest, PlaysTheFramesOfARenderInAnyBlockSize) {
     const double seconds = 3;
     TempFile shortFile(shortSong(), ".mod");
-    // starpaws.mod: the level's first guess over 3 s comes out too loud, so the render that
-    // checked it is made again at the passes' choice. The short song ends before the 3 s.
+    const std::string data = GF1PLAY_TEST_DATA;
+    // VOID.mod: the level's first guess over 3 s is not its choice, so the render that checked
+    // the guess is made again. The short song ends before the 3 s.
+    const std::string turned = data + "/corpus/ironseed-data--VOID.mod";
+    {
+        LoadedSong loaded = readSong(turned);
+        ASSERT_TRUE(loaded.song);
+        const auto found = findLevel(*loaded.song, {CardConfig{}, 0, seconds, {}});
+        ASSERT_TRUE(found);
+        ASSERT_NE(found->masterVolume, masterVolumeFor(found->peakAtFull)) << "no longer turned";
+    }
     for (const std::string& path :
-         {std::string(GF1PLAY_TEST_DATA) + "/corpus/black-box--ein1.mod",
-          std::string(GF1PLAY_TEST_DATA) + "/corpus/freedroid-data--starpaws.mod",
-          std::string(GF1PLAY_TEST_DATA) + "/s3m/bb--bb.s3m",
-          std::string(GF1PLAY_TEST_DATA) + "/xm/ri-li-data--jeu1.xm", shortFile.path()}) {
+         {data + "/corpus/black-box--ein1.mod", turned, data + "/s3m/bb--bb.s3m",
+          data + "/xm/ri-li-data--jeu1.xm", shortFile.path()}) {
         SCOPED_TRACE(path);
         const std::vector<int16_t> expected = programRender(path, seconds);
         WebPtr web = open(fs::path(path).filename(), readWholeFile(path));
