@@ -7,8 +7,8 @@
 #include "emu/gf1/VolumeLaw.h"
 #include "platform/StopSignals.h"
 #include "platform/hosted/HostedPlatform.h"
+#include "player/CardRun.h"
 #include "player/OutputLevel.h"
-#include "player/SongSession.h"
 #include "sequencer/PlayState.h"
 
 #include <algorithm>
@@ -124,52 +124,47 @@ std::optional<int32_t> peakAt(Song& song, const LevelRun& run, int volume) {
     device.songVoiceLimit = run.poolVoices;
     PlayState keep(song);
     const int songVolume = song.getMasterVolume();
-    song.setMasterVolume(volume);
-    machine.prefaultCardMemory();
-    SongSession session(device, song, run.extraVoices);
-    if (session.result() != SND_OK) {
-        session.endAfterFailure(); // the samples' loops read as loaded again for the real run
+    CardRun card(device, machine, song, run.extraVoices, volume);
+    if (card.result() != SND_OK) {
+        card.session()
+            .endAfterFailure(); // the samples' loops read as loaded again for the real run
         song.setMasterVolume(songVolume);
         return std::nullopt;
     }
-    machine.releaseZeroCardPages();
     machine.card().chip().meterMix(true);
     std::unique_ptr<OutputConversion> conversion;
-    if (run.conversion) conversion = run.conversion(machine.frameRateHz());
-    session.start();
-    const uint64_t total =
-        uint64_t(std::llround(std::max(run.seconds, 0.0) * machine.frameRateHz()));
+    if (run.conversion) conversion = run.conversion(card.rateHz());
+    card.start(run.seconds);
     std::vector<int16_t> block(BLOCK_FRAMES * 2), converted;
     OutputLevel convertedLevel;
-    uint64_t done = 0;
     // A stop signal (installed by the caller) cuts the pass short; the run then ends at once.
-    while (done < total && !stopRequested()) {
-        const size_t frames = size_t(std::min<uint64_t>(BLOCK_FRAMES, total - done));
-        machine.render(block.data(), frames);
+    while (card.frame() < card.totalFrames() && !stopRequested()) {
+        const size_t frames = card.render(block.data(), BLOCK_FRAMES);
         if (conversion) {
             converted.clear();
             conversion->process(block.data(), frames, converted);
             convertedLevel.add(converted.data(), converted.size());
         }
-        done += frames;
     }
+    const bool whole = card.frame() == card.totalFrames();
     if (conversion) {
         converted.clear();
         conversion->drain(converted);
         convertedLevel.add(converted.data(), converted.size());
     }
-    session.end();
+    card.end();
     song.setMasterVolume(songVolume);
-    if (done < total) return std::nullopt;
+    if (!whole) return std::nullopt;
     return std::max(machine.card().chip().takeMixPeak(), convertedLevel.peak);
 }
 
-std::optional<LevelFinding> findLevel(Song& song, const LevelRun& run) {
+std::optional<LevelFinding> findLevel(Song& song, const LevelRun& run, const GuessCheck& check) {
     const std::optional<int32_t> atFull = peakAt(song, run, FULL_MASTER_VOLUME);
     if (!atFull) return std::nullopt;
     LevelSearch search(*atFull);
     while (!search.done()) {
-        const std::optional<int32_t> measured = peakAt(song, run, search.volume());
+        const std::optional<int32_t> measured =
+            check ? check(search.volume()) : peakAt(song, run, search.volume());
         if (!measured) return std::nullopt;
         search.measured(*measured);
     }

@@ -94,8 +94,14 @@ struct LevelFinding {
     int passes;         // the passes it took, the one at 255 included
 };
 
-// The pass at 255 and as many more as the search needs. None when the card does not take the
-// song, or when a stop signal cut the passes short.
-std::optional<LevelFinding> findLevel(Song& song, const LevelRun& run);
+// Plays the search's guess at master volume `volume` as the run would and gives its peak as
+// peakAt does; none ends the search without a choice.
+using GuessCheck = std::function<std::optional<int32_t>(int volume)>;
+
+// The pass at 255 and as many more as the search needs, each guess played by `check` where one
+// is given (a render that is itself the pass that checks it), else by peakAt. None when the card
+// does not take the song, when a stop signal cut the passes short, or when `check` gave none.
+std::optional<LevelFinding> findLevel(Song& song, const LevelRun& run,
+                                      const GuessCheck& check = {});
 
 } // namespace gf1

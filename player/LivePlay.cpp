@@ -5,6 +5,7 @@
 
 #include "audio/LiveOutput.h"
 #include "platform/StopSignals.h"
+#include "player/CardRun.h"
 #include "player/ClockText.h"
 #include "player/ExitStatus.h"
 #include "player/LevelPass.h"
@@ -48,8 +49,9 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
     // Without --loop the song's end ends the play; --seconds is a limit beside it.
     const bool toEnd = !options.loop;
     const double songSeconds = clock.seconds();
+    // Live play has no length of its own beyond --seconds; the pass looks at most so far in.
     const double passSeconds =
-        std::min(options.seconds > 0 ? std::min(options.seconds, songSeconds) : songSeconds,
+        std::min(runLength(songSeconds, options.seconds, options.loop, HUGE_VAL).passSeconds,
                  options.levelSeconds);
     int level = song.getMasterVolume();
     if (options.volume >= 0) {
@@ -60,7 +62,6 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
         level = found->masterVolume;
     }
     const int startVolume = std::clamp(level + options.volumeOffset, 0, 255);
-    song.setMasterVolume(startVolume);
 
     LiveOutput output;
     bool outputFailed = false;
@@ -97,7 +98,6 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
     hooks.hintShown = options.hintShown;
     hooks.prepared = [&] {
         noteCardFit(song);
-        machine.releaseZeroCardPages();
         // The card's rate is known once prepareSong has set the voice count.
         rateHz = machine.frameRateHz();
         startFrame = machine.frame();
@@ -176,8 +176,11 @@ LiveResult playLive(SoundDevice& device, Machine& machine, Song& song, const std
     hooks.pause = [&](bool on) { paused.store(on); };
     hooks.idle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
 
-    machine.prefaultCardMemory();
-    SoundError played = runPlayback(device, song, console, options.extraVoices, hooks, &result.end);
+    // The audio thread renders the machine itself, as far as the keys let it.
+    CardRun card(device, machine, song, options.extraVoices, startVolume);
+    SoundError played =
+        runPlayback(card.session(), song, console, options.extraVoices, hooks, &result.end);
+    card.end(); // the song stops at once; what the output still holds plays out below
     if (result.end == PlaybackEnd::SongEnded) {
         // What the device still holds is the song's last moment.
         std::this_thread::sleep_for(std::chrono::milliseconds(

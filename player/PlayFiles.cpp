@@ -103,6 +103,7 @@ FileRun runFile(const PlayRequest& request, size_t index, const SongLoader& load
             render.poolVoices = poolVoices;
             render.progress = ::isatty(2);
             render.outputFailed = &state.outputFailed;
+            render.renderChecksLevel = !trace; // the trace then holds what the file holds
             run.status = renderSong(*device, machine, *song, render);
         } else {
             LiveOptions live = request.live;

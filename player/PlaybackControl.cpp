@@ -4,7 +4,6 @@
 #include "player/PlaybackControl.h"
 
 #include "player/ErrorReport.h"
-#include "player/SongSession.h"
 #include "sequencer/Player.h"
 
 #include <cstdio>
@@ -171,6 +170,11 @@ PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks, bo
 SoundError runPlayback(SoundDevice& device, Song& song, Console& console, int32_t extraVoices,
                        const PlaybackHooks& hooks, PlaybackEnd* end) {
     SongSession session(device, song, extraVoices);
+    return runPlayback(session, song, console, extraVoices, hooks, end);
+}
+
+SoundError runPlayback(SongSession& session, Song& song, Console& console, int32_t extraVoices,
+                       const PlaybackHooks& hooks, PlaybackEnd* end) {
     if (SoundError result = session.result(); result != SND_OK) {
         if (hooks.prepareFailed)
             hooks.prepareFailed(result, song, extraVoices);

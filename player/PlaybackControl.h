@@ -3,6 +3,7 @@
 
 #include "device/SoundDevice.h"
 #include "platform/Console.h"
+#include "player/SongSession.h"
 #include "player/StatusDisplay.h"
 #include "song/Song.h"
 
@@ -55,6 +56,9 @@ inline constexpr const char* KEY_HELP =
 // result of prepareSong (already printed when it failed), or SND_OK.
 // How the loop ended goes to `end` when given.
 SoundError runPlayback(SoundDevice& device, Song& song, Console& console, int32_t extraVoices,
+                       const PlaybackHooks& hooks, PlaybackEnd* end = nullptr);
+// The same from the device's session of the song, which the caller has made (a CardRun's).
+SoundError runPlayback(SongSession& session, Song& song, Console& console, int32_t extraVoices,
                        const PlaybackHooks& hooks, PlaybackEnd* end = nullptr);
 
 } // namespace gf1

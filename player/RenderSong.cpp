@@ -6,13 +6,15 @@
 #include "audio/Resampler.h"
 #include "audio/WavFile.h"
 #include "audio/WavStream.h"
+#include "device/gus/GusDevice.h"
 #include "platform/StopSignals.h"
+#include "platform/hosted/HostedPlatform.h"
+#include "player/CardRun.h"
 #include "player/ErrorReport.h"
 #include "player/ExitStatus.h"
 #include "player/LevelPass.h"
 #include "player/PrepareFailure.h"
 #include "player/ShownName.h"
-#include "player/SongSession.h"
 #include "sequencer/RowTrace.h"
 
 #include <sys/stat.h>
@@ -106,26 +108,24 @@ struct Rendered {
 // One render at master volume `volume` into options.outPath, its file opened only once the
 // card holds the song.
 Rendered renderAt(SoundDevice& device, Machine& machine, Song& song, const RenderOptions& options,
-                  double seconds, int volume, bool meter) {
+                  double seconds, int volume, bool meter, bool& fitNoted) {
     Rendered result;
     result.status = EXIT_FAILED;
-    song.setMasterVolume(volume);
-    machine.prefaultCardMemory();
-    SongSession session(device, song, options.extraVoices);
-    if (SoundError failed = session.result(); failed != SND_OK) {
+    CardRun card(device, machine, song, options.extraVoices, volume);
+    if (SoundError failed = card.result(); failed != SND_OK) {
         explainPrepareFailure(failed, song, options.extraVoices);
         return result;
     }
-    noteCardFit(song);
-    machine.releaseZeroCardPages();
-    // The card's rate follows the voice count that prepareSong just set.
-    const double cardRateHz = machine.frameRateHz();
+    // Said once, however often the level has the song rendered.
+    if (!fitNoted) noteCardFit(song);
+    fitNoted = true;
+    const double cardRateHz = card.rateHz();
     result.voices = machine.card().chip().activeVoices();
     result.fileRateHz =
         options.rateHz > 0 ? uint32_t(options.rateHz) : FileSink::wholeHertz(cardRateHz);
-    const uint64_t total = uint64_t(std::llround(seconds * cardRateHz));
     std::unique_ptr<Resampler> resampler;
     if (options.rateHz > 0) resampler = std::make_unique<Resampler>(cardRateHz, options.rateHz);
+    const uint64_t total = card.framesOf(seconds);
     // What the file will hold: the card's frames, or as many converted ones (the drain included).
     const uint64_t fileFrames =
         resampler ? uint64_t(std::llround(double(total) * options.rateHz / cardRateHz)) : total;
@@ -143,7 +143,7 @@ Rendered renderAt(SoundDevice& device, Machine& machine, Song& song, const Rende
 
     machine.card().chip().meterMix(meter);
     std::vector<int16_t> block(BLOCK_FRAMES * 2), converted;
-    session.start();
+    card.start(seconds);
     int shownPercent = -1;
     bool written = true;
     uint64_t done = 0;
@@ -155,8 +155,7 @@ Rendered renderAt(SoundDevice& device, Machine& machine, Song& song, const Rende
         return sink->write(samples, frames);
     };
     while (done < total && written && !stopRequested()) {
-        size_t frames = size_t(std::min<uint64_t>(BLOCK_FRAMES, total - done));
-        machine.render(block.data(), frames);
+        const size_t frames = card.render(block.data(), BLOCK_FRAMES);
         if (resampler) {
             converted.clear();
             resampler->process(block.data(), frames, converted);
@@ -170,7 +169,7 @@ Rendered renderAt(SoundDevice& device, Machine& machine, Song& song, const Rende
             showProgress(done, total, cardRateHz);
         }
     }
-    session.end();
+    card.end();
     const int signal = stopSignal();
     if (written && resampler && signal == 0) {
         converted.clear();
@@ -217,57 +216,62 @@ std::string cardRateNote(uint32_t fileRateHz, uint32_t voices) {
 
 int renderSong(SoundDevice& device, Machine& machine, Song& song, const RenderOptions& options) {
     installStopSignals();
-    const double songSeconds = findSongEnd(song).seconds;
-    const double limit = options.seconds > 0 ? options.seconds : options.maxSeconds;
-    const double seconds = options.loop          ? limit
-                           : options.seconds > 0 ? std::min(options.seconds, songSeconds)
-                                                 : std::min(songSeconds, options.maxSeconds);
-    // The level pass covers the song once, however long the render plays on past it.
-    const LevelRun pass{machine.config(), options.extraVoices, std::min(seconds, songSeconds),
+    const RunLength length =
+        runLength(findSongEnd(song).seconds, options.seconds, options.loop, options.maxSeconds);
+    const LevelRun pass{machine.config(), options.extraVoices, length.passSeconds,
                         conversionTo(options.rateHz), options.poolVoices};
-    const int songVolume = song.getMasterVolume();
-    int volume = options.volume >= 0 ? options.volume : songVolume;
-    std::optional<LevelSearch> search;
-    if (options.volume < 0) {
-        if (std::optional<int32_t> atFull = peakAt(song, pass, FULL_MASTER_VOLUME)) {
-            search.emplace(*atFull);
-            // A render that can be done again is itself the pass that checks the guess.
-            while (!search->done() && !rewritable(options.outPath) && !stopRequested()) {
-                if (auto peak = peakAt(song, pass, search->volume()))
-                    search->measured(*peak);
-                else
-                    break;
-            }
-            volume = search->volume();
-        }
+    bool fitNoted = false;
+    auto render = [&](SoundDevice& on, Machine& card, int volume, bool meter) {
+        return renderAt(on, card, song, options, length.seconds, volume, meter, fitNoted);
+    };
+    // A render that can be done again, and plays what the pass plays, is itself the pass that
+    // checks the first guess; the later ones are passes.
+    std::optional<Rendered> rendered;
+    int renderedVolume = -1;
+    GuessCheck check;
+    if (options.renderChecksLevel && rewritable(options.outPath) &&
+        length.seconds == length.passSeconds) {
+        check = [&](int volume) -> std::optional<int32_t> {
+            if (rendered) return peakAt(song, pass, volume);
+            rendered = render(device, machine, volume, true);
+            renderedVolume = volume;
+            if (rendered->status != 0) return std::nullopt;
+            return std::max(rendered->level.peak, rendered->mixPeak);
+        };
     }
-    if (const int signal = stopSignal(); signal != 0) {
+    int volume = options.volume >= 0 ? options.volume : song.getMasterVolume();
+    if (options.volume < 0) {
+        // None also when the card does not take the song: the render then says why.
+        if (std::optional<LevelFinding> found = findLevel(song, pass, check))
+            volume = found->masterVolume;
+        else if (rendered)
+            volume = renderedVolume; // a stop in the passes after it keeps what it wrote
+    }
+    if (rendered && rendered->status != 0) return rendered->status;
+    if (const int signal = stopSignal(); signal != 0 && !rendered) {
         std::fprintf(stderr,
                      "gf1play: %s: stopped by %s before anything was rendered; no file written\n",
                      shownName(options.outPath).c_str(), signalName(signal));
         return exitStatusFor(signal);
     }
-
-    Rendered rendered = renderAt(device, machine, song, options, seconds, volume, bool(search));
-    if (search && rendered.status == 0 && !search->done()) {
-        search->measured(std::max(rendered.level.peak, rendered.mixPeak));
-        while (!search->done() && !stopRequested()) {
-            if (auto peak = peakAt(song, pass, search->volume()))
-                search->measured(*peak);
-            else
-                break;
-        }
-        // Rendered again at the volume the passes chose, when it is another one.
-        if (search->done() && search->volume() != volume && !stopRequested())
-            rendered = renderAt(device, machine, song, options, seconds, search->volume(), false);
+    if (!rendered) {
+        rendered = render(device, machine, volume, false);
+    } else if (renderedVolume != volume && !stopRequested()) {
+        // Made again on a card of its own, as fresh as the first render's: the card's timers
+        // step on from its power-on, so a song started again on the same card meets their steps
+        // at other moments and its ticks fall on other frames than those of a first start.
+        Machine fresh(machine.config(), MachineThreads::One);
+        HostedPlatform hosted(fresh);
+        GusDevice freshDevice(hosted.platform());
+        rendered = render(freshDevice, fresh, volume, false);
     }
-    if (rendered.status != 0) return rendered.status;
+    if (rendered->status != 0) return rendered->status;
     std::string line = "gf1play: ";
     if (!options.resultName.empty()) line += shownName(options.resultName) + ": ";
-    line += rendered.level.describe();
-    if (options.rateHz == 0) line += cardRateNote(rendered.fileRateHz, rendered.voices);
+    line += rendered->level.describe();
+    if (options.rateHz == 0) line += cardRateNote(rendered->fileRateHz, rendered->voices);
     std::fprintf(stderr, "%s\n", line.c_str());
-    if (options.level != nullptr) *options.level = rendered.level;
+    if (options.level != nullptr) *options.level = rendered->level;
     return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include "device/SoundDevice.h"
 #include "emu/Machine.h"
+#include "player/CardRun.h"
 #include "player/OutputLevel.h"
 #include "song/Song.h"
 
@@ -16,12 +17,16 @@ inline constexpr const char* RENDER_TO_STDOUT = "-";
 struct RenderOptions {
     std::string outPath; // .wav or .flac, or RENDER_TO_STDOUT
     double seconds = 0;  // at most this much; 0: to the song's end, at most maxSeconds
-    double maxSeconds = 1800;
+    double maxSeconds = LONGEST_RUN_SECONDS;
     bool loop = false; // on past the song's end, to `seconds` (or maxSeconds)
     int rateHz = 0;    // 0: the card's own rate
     int extraVoices = 0;
-    int poolVoices = 0;     // at most this many voices for a song's pool (0: as it asks)
-    int volume = -1;        // the master volume to start at; -1: found by a level pass
+    int poolVoices = 0; // at most this many voices for a song's pool (0: as it asks)
+    int volume = -1;    // the master volume to start at; -1: found by a level pass
+    // Whether the render may be the pass that checks the level's first guess (made again at
+    // the passes' choice where that differs); false: the level is found first, and the song is
+    // rendered once, on the device given (a port trace then holds the render the file holds).
+    bool renderChecksLevel = true;
     bool progress = false;  // a bar on standard error
     std::string resultName; // the file the result line names (in a folder render); empty: none
     OutputLevel* level = nullptr; // what the file holds, also left here when given

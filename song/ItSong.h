@@ -54,6 +54,7 @@ public:
     void writeFacts(std::FILE* out) const override;
     void writeParts(std::FILE* out) const override;
     void findPlayableSamples(bool* playable) const override;
+    const char* sampleName(int32_t index) const override;
 
     ItPattern* itPatterns = nullptr;     // patternCount entries
     ItInstrument* instruments = nullptr; // instrumentCount entries

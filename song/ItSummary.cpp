@@ -106,6 +106,11 @@ void ItSong::writeFacts(std::FILE* out) const {
                      filters.c_str());
 }
 
+const char* ItSong::sampleName(int32_t index) const {
+    if (index < 0 || index >= sampleCount || sampleInfo == nullptr) return "";
+    return sampleInfo[index].name;
+}
+
 void ItSong::writeParts(std::FILE* out) const {
     for (int i = 0; i < instrumentCount; ++i) {
         const ItInstrument& ins = instruments[i];

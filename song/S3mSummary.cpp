@@ -35,16 +35,18 @@ void S3mSong::writeFacts(std::FILE* out) const {
     std::fprintf(out, "samples: %d of %d\n", withData, sampleCount);
 }
 
+const char* S3mSong::sampleName(int32_t index) const {
+    if (index < 0 || size_t(index) >= details.sampleNames.size()) return "";
+    return details.sampleNames[size_t(index)].c_str();
+}
+
 void S3mSong::writeParts(std::FILE* out) const {
     for (int k = 0; k < sampleCount; ++k) {
         const Sample& s = samples[k];
         if (s.length == 0) continue;
         const bool wide = (s.flags & SAMPLE_16BIT) != 0;
         const unsigned frames = wide ? s.length / 2 : s.length;
-        std::fprintf(out, "sample %2d: \"%s\", length %u, ", k + 1,
-                     size_t(k) < details.sampleNames.size() ? details.sampleNames[size_t(k)].c_str()
-                                                            : "",
-                     frames);
+        std::fprintf(out, "sample %2d: \"%s\", length %u, ", k + 1, sampleName(k), frames);
         if ((s.flags & SAMPLE_LOOPED) != 0)
             std::fprintf(out, "loop %u..%u", wide ? s.loopStart / 2 : s.loopStart,
                          (wide ? (s.loopStart + s.loopLength) / 2 : s.loopStart + s.loopLength));

@@ -94,6 +94,10 @@ public:
     // play, as its patterns and instruments say; true for every other. By default every one.
     virtual void findPlayableSamples(bool* playable) const;
 
+    // The name of sample `index` (0-based) as the file holds it, whatever the format; "" where
+    // it has none or there is no such sample. The bytes are the file's, as for title().
+    virtual const char* sampleName(int32_t index) const;
+
     // Stops the song wherever it plays (Player::play binds it); nothing when it doesn't play.
     void stop();
 

@@ -15,6 +15,11 @@ void Song::writeFacts(std::FILE* out) const {
     std::fprintf(out, "samples: %d\n", withData);
 }
 
+const char* Song::sampleName(int32_t index) const {
+    if (index < 0 || index >= sampleCount || samples == nullptr) return "";
+    return samples[index].name;
+}
+
 void Song::writeParts(std::FILE* out) const {
     for (int k = 0; k < sampleCount; ++k) {
         const Sample& s = samples[k];

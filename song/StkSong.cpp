@@ -83,6 +83,7 @@ SoundError StkSong::load() {
         for (int k = 0; k < SAMPLES; ++k) {
             const uint8_t* header = head + TITLE_BYTES + size_t(k) * SAMPLE_HEADER_BYTES;
             Sample& sample = samples[k];
+            std::memcpy(sample.name, header, 22); // the last byte of the 23 stays NUL
             sample.length = uint32_t(bigEndian16(header + 22)) * 2;
             sample.finetuneBase = 0; // the Soundtrackers had no finetune
             sample.volume = header[25] > 64 ? 64 : header[25];

@@ -39,6 +39,8 @@ public:
     void writeFacts(std::FILE* out) const override;
     void writeParts(std::FILE* out) const override;
     void findPlayableSamples(bool* playable) const override;
+    // The sample's own name, not its instrument's.
+    const char* sampleName(int32_t index) const override;
 
     // A pattern's row count; an order entry past the pattern count plays 64 empty rows.
     int rowsOf(int pattern) const;

@@ -46,6 +46,11 @@ void XmSong::writeFacts(std::FILE* out) const {
     std::fprintf(out, "samples: %d\n", withData);
 }
 
+const char* XmSong::sampleName(int32_t index) const {
+    if (index < 0 || index >= sampleCount || sampleInfo == nullptr) return "";
+    return sampleInfo[index].name;
+}
+
 void XmSong::writeParts(std::FILE* out) const {
     for (int i = 0; i < instrumentCount; ++i) {
         const XmInstrument& ins = instruments[i];

@@ -1,6 +1,5 @@
-// The C API: the bytes become a file of their own name in the current folder (the page's is in
-// memory) for as long as the load reads it, so the loaders and their causes run as they do in the
-// terminal.
+// The C API: the page's bytes load as the terminal loads a file of their name, with the same
+// causes; nothing is written anywhere.
 #include "web/WebPlayer.h"
 
 #include "emu/gf1/VoiceKernels.h"
@@ -10,17 +9,13 @@
 #include "web/VoiceRecord.h"
 #include "web/WebSession.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 
 struct Gf1Web {
-    std::unique_ptr<gf1::WebSession> session; // none when the bytes could not become a file
-    std::string cause;                        // why not
-    std::string sampleName;                   // the last gf1_sample_name
+    std::unique_ptr<gf1::WebSession> session;
+    std::string sampleName; // the last gf1_sample_name
 };
 
 namespace {
@@ -31,27 +26,6 @@ Gf1Web* playing = nullptr;
 void stopPlaying() {
     if (playing != nullptr && playing->session) playing->session->stop();
     playing = nullptr;
-}
-
-// The last part of a path; a name that is no file's gets one.
-std::string ownName(const char* fileName) {
-    std::string name = fileName != nullptr ? fileName : "";
-    if (size_t slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
-    if (name.empty() || name == "." || name == "..") name = "module";
-    return name;
-}
-
-// Writes the bytes under `name`, never over a file that is there; empty, or why it failed.
-std::string writeFile(const std::string& name, const uint8_t* bytes, size_t size) {
-    std::FILE* file = std::fopen(name.c_str(), "wbx");
-    if (file == nullptr) return std::strerror(errno);
-    const bool written = size == 0 || std::fwrite(bytes, 1, size, file) == size;
-    const int error = errno;
-    if (std::fclose(file) != 0 || !written) {
-        std::remove(name.c_str());
-        return std::strerror(written ? errno : error);
-    }
-    return {};
 }
 
 gf1::WebSession* sessionOf(const Gf1Web* web) {
@@ -70,14 +44,12 @@ Gf1Web* gf1_open(const char* fileName, const uint8_t* bytes, size_t size) {
     stopPlaying();
     auto* web = new (std::nothrow) Gf1Web;
     if (web == nullptr) return nullptr;
-    const std::string name = ownName(fileName);
-    if (std::string error = writeFile(name, bytes, size); !error.empty()) {
-        web->cause = "could not be held for reading (" + error + ")";
-        return web;
+    web->session.reset(new (std::nothrow)
+                           gf1::WebSession(fileName != nullptr ? fileName : "", bytes, size));
+    if (!web->session) {
+        delete web;
+        return nullptr;
     }
-    web->session.reset(new (std::nothrow) gf1::WebSession(name));
-    std::remove(name.c_str());
-    if (!web->session) web->cause = "not enough memory for the song";
     return web;
 }
 
@@ -95,8 +67,12 @@ const char* gf1_error_message(const Gf1Web* web) {
 }
 
 const char* gf1_error_cause(const Gf1Web* web) {
-    if (web == nullptr) return "not enough memory for the song";
-    return web->session ? web->session->errorCause().c_str() : web->cause.c_str();
+    return sessionOf(web) != nullptr ? web->session->errorCause().c_str()
+                                     : "not enough memory for the song";
+}
+
+const char* gf1_note(const Gf1Web* web) {
+    return sessionOf(web) != nullptr ? web->session->note().c_str() : "";
 }
 
 const char* gf1_title(const Gf1Web* web) {
@@ -181,9 +157,8 @@ int gf1_voices(const Gf1Web* web, int32_t* out) {
 
 const char* gf1_sample_name(Gf1Web* web, int sample) {
     const gf1::Song* song = sessionOf(web) != nullptr ? web->session->song() : nullptr;
-    if (song == nullptr || sample < 1 || sample > song->sampleCount) return "";
-    const gf1::Sample& s = song->samples[sample - 1];
-    web->sampleName = gf1::printableText(s.name, sizeof s.name);
+    if (song == nullptr) return "";
+    web->sampleName = gf1::printableText(song->sampleName(sample - 1));
     return web->sampleName.c_str();
 }
 

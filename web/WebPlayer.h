@@ -38,8 +38,9 @@ inline constexpr int GF1_VOICE_LOOP_END = 11;    // same frames
 inline constexpr int GF1_VOICE_FIELDS = 12;
 
 // Loads the module from its bytes under its own file name: the name's ending chooses the format,
-// and the content where it says nothing, as in the terminal. Null only when memory is short;
-// gf1_failed tells whether it loaded. A session that had started is stopped: one plays at a time.
+// and the content where it says nothing, as in the terminal. The bytes are copied; nothing is
+// written to any file. Null only when memory is short; gf1_failed tells whether it loaded. A
+// session that had started is stopped: one plays at a time.
 GF1_WEB_API Gf1Web* gf1_open(const char* fileName, const uint8_t* bytes, size_t size);
 GF1_WEB_API void gf1_close(Gf1Web* web);
 
@@ -48,6 +49,10 @@ GF1_WEB_API void gf1_close(Gf1Web* web);
 GF1_WEB_API int gf1_failed(const Gf1Web* web);
 GF1_WEB_API const char* gf1_error_message(const Gf1Web* web);
 GF1_WEB_API const char* gf1_error_cause(const Gf1Web* web);
+// After a start: how the card holds the samples of a song that did not fit as loaded ("1 sample
+// stored as 8-bit and 6 at half rate to fit the card's 1024 KB"), the note the terminal prints
+// after "gf1play: FILE: "; "" when the card holds them as they are.
+GF1_WEB_API const char* gf1_note(const Gf1Web* web);
 
 // What the song is: its title (the file name where it carries none), the --info block, its
 // channels, and its length in card time (0 before a successful open).

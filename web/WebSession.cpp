@@ -2,6 +2,7 @@
 // that the page says and plays what the terminal does.
 #include "web/WebSession.h"
 
+#include "player/CardFitText.h"
 #include "player/LevelPass.h"
 #include "player/LoadReport.h"
 #include "player/PrepareFailure.h"
@@ -11,7 +12,6 @@
 #include "song/PrintableText.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,7 +19,6 @@ namespace gf1 {
 
 namespace {
 
-constexpr double LONGEST_SECONDS = 1800; // as long as a render plays a song without --seconds
 constexpr size_t BLOCK_FRAMES = 4096;
 
 std::string infoText(Song& song, const std::string& fileName) {
@@ -36,10 +35,10 @@ std::string infoText(Song& song, const std::string& fileName) {
 
 } // namespace
 
-WebSession::WebSession(const std::string& fileName)
+WebSession::WebSession(const std::string& fileName, const uint8_t* bytes, size_t size)
     : machine_(CardConfig{}, MachineThreads::One), hosted_(machine_), device_(hosted_.platform()),
       block_(BLOCK_FRAMES * 2) {
-    LoadedSong loaded = readSong(fileName);
+    LoadedSong loaded = readSong(fileName, bytes, size);
     if (!loaded.song) {
         failed_ = true;
         if (loaded.shownError != SND_OK) errorMessage_ = gf1::errorMessage(loaded.shownError);
@@ -57,8 +56,8 @@ WebSession::~WebSession() {
     stop();
 }
 
-double WebSession::lengthOf(double seconds) const {
-    return seconds > 0 ? seconds : std::min(songSeconds_, LONGEST_SECONDS);
+RunLength WebSession::lengthOf(double seconds) const {
+    return runLength(songSeconds_, seconds, false, LONGEST_RUN_SECONDS);
 }
 
 void WebSession::fail(SoundError code, const std::string& cause) {
@@ -69,33 +68,28 @@ void WebSession::fail(SoundError code, const std::string& cause) {
 
 int WebSession::level(double seconds) {
     if (!song_ || started_) return -1;
-    auto found = findLevel(*song_, LevelRun{machine_.config(), 0, lengthOf(seconds), {}});
+    auto found =
+        findLevel(*song_, LevelRun{machine_.config(), 0, lengthOf(seconds).passSeconds, {}});
     return found ? found->masterVolume : -1;
 }
 
 SoundError WebSession::start(double seconds, int volume) {
     if (!song_) return SND_ERR_READ;
     if (started_) return SND_OK;
-    if (volume >= 0) song_->setMasterVolume(volume);
-    machine_.prefaultCardMemory();
-    if (SoundError result = device_.prepareSong(*song_, 0); result != SND_OK) {
+    run_.emplace(device_, machine_, *song_, 0, volume >= 0 ? volume : song_->getMasterVolume());
+    if (SoundError result = run_->result(); result != SND_OK) {
         fail(result, prepareCause(result, *song_, 0, int(machine_.config().memoryKb)));
         return result;
     }
-    machine_.releaseZeroCardPages();
-    // The card's rate follows the voice count that prepareSong just set.
-    totalFrames_ = uint64_t(std::llround(lengthOf(seconds) * machine_.frameRateHz()));
-    device_.startSong(*song_);
-    startFrame_ = machine_.frame();
-    started_ = begun_ = true;
+    char held[256];
+    note_ = describeHeldForms(*song_, machine_.config().memoryKb, held, sizeof held) ? held : "";
+    run_->start(lengthOf(seconds).seconds);
+    started_ = true;
     return SND_OK;
 }
 
 size_t WebSession::render(int16_t* interleavedStereo, size_t frames) {
-    if (!started_) return 0;
-    frames = size_t(std::min<uint64_t>(frames, totalFrames_ - frame()));
-    machine_.render(interleavedStereo, frames);
-    return frames;
+    return started_ ? run_->render(interleavedStereo, frames) : 0;
 }
 
 size_t WebSession::renderPlanar(float* left, float* right, size_t frames) {
@@ -114,8 +108,7 @@ size_t WebSession::renderPlanar(float* left, float* right, size_t frames) {
 
 void WebSession::stop() {
     if (!started_) return;
-    device_.stopSong(*song_);
-    device_.freeSong(*song_);
+    run_->end();
     started_ = false;
 }
 

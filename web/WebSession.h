@@ -1,15 +1,18 @@
-// One module in the page: loaded under its file name, levelled, played on its own software card.
-// The steps are those of a render (load, song end, level pass, card memory made present, the
-// device prepared, zero pages back, start, render), so the frames are the same.
+// One module in the page: loaded from its bytes under its file name, levelled, played on its own
+// software card. Its length, level pass and run on the card are those of a render (CardRun), so
+// the frames are the same.
 #pragma once
 
 #include "device/gus/GusDevice.h"
 #include "emu/Machine.h"
 #include "platform/hosted/HostedPlatform.h"
+#include "player/CardRun.h"
 #include "song/Song.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +20,9 @@ namespace gf1 {
 
 class WebSession {
 public:
-    // Loads the file of this name in the current folder, as `gf1play NAME` would.
-    explicit WebSession(const std::string& fileName);
+    // Loads the module's bytes as `gf1play NAME` loads the file (the name's ending counts, and
+    // the causes are the same); the bytes are copied.
+    WebSession(const std::string& fileName, const uint8_t* bytes, size_t size);
     ~WebSession();
     WebSession(const WebSession&) = delete;
     WebSession& operator=(const WebSession&) = delete;
@@ -33,15 +37,19 @@ public:
     double songSeconds() const { return songSeconds_; }
     const Song* song() const { return song_.get(); }
 
+    // `seconds`: at most this much of the song (0: to its end, at most as long as a render).
     int level(double seconds);
     SoundError start(double seconds, int volume);
+    // After a start: how the card holds samples that did not fit as loaded, as the terminal says
+    // it after "gf1play: FILE: "; empty when it holds them as they are.
+    const std::string& note() const { return note_; }
     size_t render(int16_t* interleavedStereo, size_t frames);
     size_t renderPlanar(float* left, float* right, size_t frames);
     // Lets go of the card: the song stops where it is and later renders give nothing.
     void stop();
 
-    uint64_t frame() const { return begun_ ? machine_.frame() - startFrame_ : 0; }
-    uint64_t totalFrames() const { return totalFrames_; }
+    uint64_t frame() const { return run_ ? run_->frame() : 0; }
+    uint64_t totalFrames() const { return run_ ? run_->totalFrames() : 0; }
     double rateHz() { return machine_.frameRateHz(); }
     bool playing() const { return started_; }
     int masterVolume() const { return song_ ? song_->getMasterVolume() : 0; }
@@ -50,8 +58,7 @@ public:
     const Gf1Chip& chip() { return machine_.card().chip(); }
 
 private:
-    // The song's length to play: `seconds`, or the song to its end at most as long as a render.
-    double lengthOf(double seconds) const;
+    RunLength lengthOf(double seconds) const;
     void fail(SoundError code, const std::string& cause);
 
     Machine machine_;
@@ -62,12 +69,11 @@ private:
     std::string info_;
     std::string errorMessage_;
     std::string errorCause_;
+    std::string note_;
     double songSeconds_ = 0;
-    uint64_t startFrame_ = 0;
-    uint64_t totalFrames_ = 0;
+    std::optional<CardRun> run_; // the last start's; its frame count stays after a stop
     bool failed_ = false;
     bool started_ = false;
-    bool begun_ = false; // started once; the frame count stays after a stop
     std::vector<int16_t> block_;
 };
 

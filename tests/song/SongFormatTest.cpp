@@ -136,30 +136,62 @@ TEST(SongFormats, EveryRowLoadsWhatItsProbeTakes) {
     }
 }
 
-// The title through one accessor for every format, trailing blanks dropped; the flag that lets
-// the card take 16-bit samples as 8-bit, set by the formats whose players did so.
-TEST(SongFacts, TitleAndReductionForEveryFormat) {
-    std::vector<uint8_t> s3m = s3mSong().bytes();
+// The title and the samples' names through one accessor for every format, trailing blanks
+// dropped from the title (a name is as the file holds it, up to the longest a format has); the
+// flag that lets the card take 16-bit samples as 8-bit, set by the formats whose players did so.
+TEST(SongFacts, TitleSampleNamesAndReductionForEveryFormat) {
+    S3mWriter namedS3m = s3mSong();
+    namedS3m.sample(2, {.data = std::vector<uint8_t>(8, 1), .name = "an S3M sample of 27 letters"});
+    std::vector<uint8_t> s3m = namedS3m.bytes();
     std::memcpy(s3m.data(), "A title of 28 characters...\x01", 28); // no NUL in the field
-    std::vector<uint8_t> stk = soundtrackerBytes(soundtrackerSong());
+    ModWriter mod = soundtrackerSong();
+    mod.sample(2, {.data = std::vector<uint8_t>(8, 1), .name = "a MOD sample"});
+    std::vector<uint8_t> stk = soundtrackerBytes(mod);
     std::memcpy(stk.data(), "Soundtracker tune   ", 20);
+    DsmWriter dsm(2, 2);
+    DsmSampleData named;
+    named.name = "a DSM sample";
+    dsm.sample(2, named);
+    // The XM's second instrument's second sample is the song's third: names are the samples'
+    // own, not their instruments'.
+    XmWriter xm(2);
+    xm.moduleName("An XM tune  ");
+    XmSampleData sample;
+    sample.values = {1};
+    XmInstrumentData first, second;
+    first.name = second.name = "an instrument";
+    sample.name = "one";
+    first.samples.push_back(sample);
+    sample.name = "two";
+    second.samples.push_back(sample);
+    sample.name = "three";
+    second.samples.push_back(sample);
+    xm.instrument(1, first).instrument(2, second);
+    ItWriter it;
+    it.songName("An IT tune of 26 letters!!");
+    it.sample(1, {.values = {1}}).sample(2, {.values = {1}, .name = "an IT sample of 26 letters"});
     struct Case {
         const char* what;
         Loaded loaded;
         const char* title;
+        int sample;
+        const char* sampleName;
         bool mayBeReduced;
     } cases[] = {
-        {"MOD", loadMod(soundtrackerSong()), "gf1play fixture", false},
-        {"DSM", loadDsm(DsmWriter(2, 1)), "", false},
-        {"15-sample MOD", loadStkBytes(stk), "Soundtracker tune", false},
-        {"S3M", loadS3mBytes(s3m), "A title of 28 characters...\x01", true},
-        {"XM", loadXm(XmWriter(2).moduleName("An XM tune  ")), "An XM tune", true},
-        {"IT", loadIt(ItWriter().songName("An IT tune of 26 letters!!")),
-         "An IT tune of 26 letters!!", true},
+        {"MOD", loadMod(mod), "gf1play fixture", 1, "a MOD sample", false},
+        {"DSM", loadDsm(dsm), "", 1, "a DSM sample", false},
+        {"15-sample MOD", loadStkBytes(stk), "Soundtracker tune", 1, "a MOD sample", false},
+        {"S3M", loadS3mBytes(s3m), "A title of 28 characters...\x01", 1,
+         "an S3M sample of 27 letters", true},
+        {"XM", loadXm(xm), "An XM tune", 2, "three", true},
+        {"IT", loadIt(it), "An IT tune of 26 letters!!", 1, "an IT sample of 26 letters", true},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(c.loaded.result, SND_OK) << c.what;
         EXPECT_STREQ(c.loaded.song->title(), c.title) << c.what;
+        EXPECT_STREQ(c.loaded.song->sampleName(c.sample), c.sampleName) << c.what;
+        EXPECT_STREQ(c.loaded.song->sampleName(c.loaded.song->sampleCount), "") << c.what;
+        EXPECT_STREQ(c.loaded.song->sampleName(-1), "") << c.what;
         EXPECT_EQ(c.loaded.song->samplesMayBeReduced, c.mayBeReduced) << c.what;
     }
     EXPECT_EQ(printableText("tune\x1b[2J \x01  "), "tune.[2J .");

@@ -84,6 +84,7 @@ TEST(ReadModuleFile, AFileAPipeAndWhatCannotBeRead) {
     ASSERT_NE(read.data, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(read.data.get(), read.data.get() + read.size), bytes);
 
+#if !defined(__EMSCRIPTEN__) // the browser build has no threads to write a FIFO from
     // A FIFO gives its bytes once, whatever its size says; more than the first buffer's worth.
     std::vector<uint8_t> large(300 * 1024);
     for (size_t i = 0; i < large.size(); ++i)
@@ -101,6 +102,7 @@ TEST(ReadModuleFile, AFileAPipeAndWhatCannotBeRead) {
     ::unlink(fifo.c_str());
     ASSERT_NE(piped.data, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(piped.data.get(), piped.data.get() + piped.size), large);
+#endif
 
     EXPECT_EQ(readModuleFile("/nonexistent/gf1play.mod").systemError, ENOENT);
     ModuleBytes folder = readModuleFile(std::filesystem::temp_directory_path().c_str());

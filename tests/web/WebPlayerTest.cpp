@@ -5,6 +5,7 @@
 #include "device/gus/GusDevice.h"
 #include "emu/Machine.h"
 #include "platform/hosted/HostedPlatform.h"
+#include "player/LevelPass.h"
 #include "player/LoadReport.h"
 #include "player/RenderSong.h"
 #include "support/DsmWriter.h"
@@ -33,7 +34,8 @@ WebPtr open(const std::string& name, const std::vector<uint8_t>& bytes) {
     return WebPtr(gf1_open(name.c_str(), bytes.data(), bytes.size()), gf1_close);
 }
 
-// The API reads and writes files in the current folder, as the page's is its own.
+// The API writes no file and reads none: each test runs in an empty folder of its own, which
+// must stay so.
 class WebPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,12 +72,31 @@ std::vector<int16_t> programRender(const std::string& file, double seconds) {
     return frames;
 }
 
+// A MOD of one pattern at speed 1 and no samples: 64 ticks, 1.28 s.
+std::vector<uint8_t> shortSong() {
+    ModWriter mod(4);
+    mod.cell(0, 0, 0, 0, 0, 0xF, 0x01);
+    return mod.bytes();
+}
+
 TEST_F(WebPlayerTest, PlaysTheFramesOfARenderInAnyBlockSize) {
     const double seconds = 3;
-    for (const char* file :
-         {"corpus/black-box--ein1.mod", "s3m/bb--bb.s3m", "xm/ri-li-data--jeu1.xm"}) {
-        SCOPED_TRACE(file);
-        const std::string path = std::string(GF1PLAY_TEST_DATA) + "/" + file;
+    TempFile shortFile(shortSong(), ".mod");
+    const std::string data = GF1PLAY_TEST_DATA;
+    // VOID.mod: the level's first guess over 3 s is not its choice, so the render that checked
+    // the guess is made again. The short song ends before the 3 s.
+    const std::string turned = data + "/corpus/ironseed-data--VOID.mod";
+    {
+        LoadedSong loaded = readSong(turned);
+        ASSERT_TRUE(loaded.song);
+        const auto found = findLevel(*loaded.song, {CardConfig{}, 0, seconds, {}});
+        ASSERT_TRUE(found);
+        ASSERT_NE(found->masterVolume, masterVolumeFor(found->peakAtFull)) << "no longer turned";
+    }
+    for (const std::string& path :
+         {data + "/corpus/black-box--ein1.mod", turned, data + "/s3m/bb--bb.s3m",
+          data + "/xm/ri-li-data--jeu1.xm", shortFile.path()}) {
+        SCOPED_TRACE(path);
         const std::vector<int16_t> expected = programRender(path, seconds);
         WebPtr web = open(fs::path(path).filename(), readWholeFile(path));
         ASSERT_FALSE(gf1_failed(web.get()));
@@ -95,6 +116,7 @@ TEST_F(WebPlayerTest, PlaysTheFramesOfARenderInAnyBlockSize) {
         EXPECT_TRUE(got == expected);
         EXPECT_EQ(gf1_frame(web.get()), double(done));
     }
+    EXPECT_TRUE(fs::is_empty(fs::current_path()));
 }
 
 TEST_F(WebPlayerTest, PlanarFramesAreTheSamplesOver32768) {
@@ -159,13 +181,32 @@ TEST_F(WebPlayerTest, ARefusedFileSaysWhatTheTerminalSays) {
     }
 }
 
-TEST_F(WebPlayerTest, AFileOfTheSameNameIsNeverWrittenOver) {
-    ASSERT_TRUE(writeWholeFile("mine.mod", {1, 2, 3}));
-    WebPtr web = open("mine.mod", cut(std::vector<uint8_t>(3000, 0), 3000));
+TEST_F(WebPlayerTest, TheBytesLoadNotAFileOfTheirName) {
+    ASSERT_TRUE(writeWholeFile("mine.mod", shortSong()));
+    const std::vector<uint8_t> zeros(3000, 0);
+    WebPtr web = open("mine.mod", zeros);
     EXPECT_TRUE(gf1_failed(web.get()));
-    EXPECT_EQ(std::string(gf1_error_cause(web.get())),
-              "could not be held for reading (File exists)");
-    EXPECT_EQ(readWholeFile("mine.mod"), (std::vector<uint8_t>{1, 2, 3}));
+    TempFile zeroFile(zeros, ".mod");
+    EXPECT_EQ(std::string(gf1_error_cause(web.get())), readSong(zeroFile.path()).cause);
+    EXPECT_EQ(readWholeFile("mine.mod"), shortSong());
+}
+
+// rafkill's song3.xm does not fit the page's 1024 KB as loaded; the page says what the terminal
+// says, and --info's line is in the details.
+TEST_F(WebPlayerTest, AReducedSongSaysHowTheCardHoldsIt) {
+    const std::string path = std::string(GF1PLAY_TEST_DATA) + "/xm/rafkill-data--song3.xm";
+    WebPtr web = open("song3.xm", readWholeFile(path));
+    ASSERT_FALSE(gf1_failed(web.get()));
+    EXPECT_EQ(std::string(gf1_note(web.get())), "") << "nothing is on the card yet";
+    EXPECT_NE(std::string(gf1_info(web.get())).find("\ncard memory: "), std::string::npos);
+    ASSERT_EQ(gf1_start(web.get(), 1, 200), SND_OK);
+    EXPECT_EQ(std::string(gf1_note(web.get())),
+              "1 sample stored as 8-bit and 6 at half rate to fit the card's 1024 KB");
+
+    WebPtr fits = open(
+        "ein1.mod", readWholeFile(std::string(GF1PLAY_TEST_DATA) + "/corpus/black-box--ein1.mod"));
+    ASSERT_EQ(gf1_start(fits.get(), 1, 200), SND_OK);
+    EXPECT_EQ(std::string(gf1_note(fits.get())), "");
 }
 
 int32_t field(const std::vector<int32_t>& record, int voice, int which) {

@@ -15,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,21 +25,6 @@ std::vector<uint8_t> bytesOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// The API writes the song under its name into the current folder: a private one.
-struct PrivateFolder {
-    PrivateFolder() : home(fs::current_path()) {
-        char name[] = "/tmp/gf1web-probe-XXXXXX";
-        if (::mkdtemp(name) == nullptr) return; // then here: the API writes over no file
-        folder = name;
-        fs::current_path(folder);
-    }
-    ~PrivateFolder() {
-        fs::current_path(home);
-        if (!folder.empty()) fs::remove_all(folder);
-    }
-    fs::path home, folder;
-};
 
 Gf1Web* openFile(const std::string& path) {
     const std::vector<uint8_t> bytes = bytesOf(path);
@@ -56,7 +40,6 @@ Gf1Web* openFile(const std::string& path) {
 
 // As the page plays a song: the level pass over the whole song, then the song to its end.
 int voices(const std::string& path, uint64_t frame) {
-    PrivateFolder folder;
     Gf1Web* web = openFile(path);
     if (web == nullptr || gf1_start(web, 0, gf1_level(web, 0)) != 0) return 1;
     std::vector<int16_t> block(2 * 4096);
@@ -96,7 +79,6 @@ int voices(const std::string& path, uint64_t frame) {
 }
 
 int speed(const std::vector<std::string>& paths) {
-    PrivateFolder folder;
     std::vector<int16_t> block(2 * 4096);
     for (const std::string& path : paths) {
         double best = 1e9;
@@ -122,13 +104,12 @@ int speed(const std::vector<std::string>& paths) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    // Named from here: the runs take place in a folder of their own.
     std::vector<std::string> files;
     for (int i = 2; i < argc; ++i) {
         if (command == "speed" && std::string(argv[i]) == "--sse2")
             gf1::useKernelSet(gf1::KernelSet::Sse2);
         else
-            files.push_back(fs::absolute(argv[i]).string());
+            files.push_back(argv[i]);
     }
     if (command == "voices" && argc == 4)
         return voices(files[0], std::strtoull(argv[3], nullptr, 10));

@@ -96,6 +96,7 @@ class App {
     this.stopSong();
     this.at = index;
     this.paused = false;
+    $("#note").hidden = true;
     this.showList();
     const file = this.files[index];
     let song;
@@ -261,6 +262,10 @@ class App {
 
   showSong() {
     const song = this.song;
+    // What the terminal says on standard error once the card holds the song.
+    const note = song.note;
+    $("#note").textContent = note ? `${song.name}: ${note}` : "";
+    $("#note").hidden = !note;
     $("#title").textContent = song.title;
     document.title = `${song.title} – gf1play`;
     $("#info").textContent = song.info;

@@ -87,7 +87,11 @@ export class CardSong {
     return this.handle ? this.text(this.m._gf1_error_message(this.handle)) : "";
   }
   get errorCause() {
-    return this.handle ? this.text(this.m._gf1_error_cause(this.handle)) : "not enough memory";
+    return this.text(this.m._gf1_error_cause(this.handle));
+  }
+  // After a start: how the card holds samples that did not fit as loaded; "" when as they are.
+  get note() {
+    return this.handle ? this.text(this.m._gf1_note(this.handle)) : "";
   }
   get title() {
     return this.text(this.m._gf1_title(this.handle));

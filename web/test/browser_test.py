@@ -173,6 +173,7 @@ for (const s of songs) {
     results.push(r);
     continue;
   }
+  r.note = song.note;
   const pcm = new Int16Array(2 * song.totalFrames);
   let at = 0;
   for (;;) {
@@ -260,6 +261,7 @@ return {
   time: document.querySelector('#time').textContent,
   state: document.querySelector('#state').textContent,
   message: document.querySelector('#message').hidden ? null : document.querySelector('#message').textContent,
+  note: document.querySelector('#note').hidden ? null : document.querySelector('#note').textContent,
   played: f ? f.sink.played : -1,
   rateHz: app.output ? app.output.rateHz : 0,
   context: app.output ? app.output.context.state : null,
@@ -400,6 +402,7 @@ def main():
                     f.write(wav_frames(out))
                 os.remove(out)
                 entry["ref"] = f"ref/{folder}--{name}.pcm"
+                entry["note"] = cause  # how the card holds a song that did not fit, or ""
             else:
                 entry.update(refused=True, message=message, cause=cause)
             return entry
@@ -448,10 +451,12 @@ def run_checks(driver, base, entries, options, checks):
                              f"{what} refused as the program refuses it",
                              f"page {r.get('message')!r} {r.get('cause')!r}, program {entry['message']!r} {entry['cause']!r}")
             else:
-                checks.check(not r.get("refused") and r["frames"] == r["refFrames"] and r["differ"] == 0,
-                             f"{what} identical to the native render",
+                checks.check(not r.get("refused") and r["frames"] == r["refFrames"] and r["differ"] == 0
+                             and r["note"] == entry["note"],
+                             f"{what} identical to the native render, with its note",
                              f"{r.get('frames')} frames against {r.get('refFrames')}, {r.get('differ')} samples differ "
-                             f"from {r.get('first')}, {r.get('cause', '')}")
+                             f"from {r.get('first')}, note {r.get('note')!r} against {entry['note']!r} "
+                             f"{r.get('cause', '')}")
         kernels = {r.get("kernels") for r in results}
         checks.check(kernels == {"SSE2" if flavour == "simd" else "plain"}, f"{flavour} build's kernels", str(kernels))
     firsts = {}
@@ -472,6 +477,23 @@ def run_checks(driver, base, entries, options, checks):
     person(driver, base, entries, options, checks)
     if options.figures:
         figures(driver, base, entries, options)
+
+
+def voice_view_matches(driver, options, song_path, checks):
+    """With the page paused on the song, its voice view against web_probe's record of that frame;
+    returns the native record."""
+    view = page_call(driver, VOICE_VIEW)
+    native = json.loads(subprocess.run([options.probe, "voices", song_path, str(view["frame"])],
+                                       capture_output=True, text=True, check=True, timeout=120).stdout)
+    name = os.path.basename(song_path)
+    checks.check(len(view["rows"]) == native["count"] and view["caption"].startswith(f"{native['count']} voices at "),
+                 f"{name}: the view shows the card's active voices", f"{len(view['rows'])} rows, {view['caption']}")
+    wrong = [f"voice {n}: {problem}" for n, (fields, shown) in enumerate(zip(native["voices"], view["rows"]))
+             if (problem := shown_matches(expected_voice(fields, n, native["rateHz"], native["names"]), shown))]
+    sounding = sum(1 for fields in native["voices"] if fields[0] > 0)
+    checks.check(not wrong and sounding > 0, f"{name}: the voice view at frame {view['frame']} is the card's state there",
+                 "; ".join(wrong[:4]) or "no voice plays a sample")
+    return native
 
 
 def person(driver, base, entries, options, checks):
@@ -511,16 +533,7 @@ def person(driver, base, entries, options, checks):
     body.send_keys(" ")
     state = wait_live(driver, lambda s: s["state"] == "(paused)", 5)
     checks.check(state["state"] == "(paused)", "Space pauses", state["state"])
-    view = page_call(driver, VOICE_VIEW)
-    native = json.loads(subprocess.run([options.probe, "voices", path(first), str(view["frame"])],
-                                       capture_output=True, text=True, check=True, timeout=120).stdout)
-    checks.check(len(view["rows"]) == native["count"] and view["caption"].startswith(f"{native['count']} voices at "),
-                 "the view shows the card's active voices", f"{len(view['rows'])} rows, {view['caption']}")
-    wrong = [f"voice {n}: {problem}" for n, (fields, shown) in enumerate(zip(native["voices"], view["rows"]))
-             if (problem := shown_matches(expected_voice(fields, n, native["rateHz"], native["names"]), shown))]
-    sounding = sum(1 for fields in native["voices"] if fields[0] > 0)
-    checks.check(not wrong and sounding > 0, f"the voice view at frame {view['frame']} is the card's state there",
-                 "; ".join(wrong[:4]) or "no voice plays a sample")
+    voice_view_matches(driver, options, path(first), checks)
 
     # The keys, while the card stands still: + three times holds the volume three higher, Right
     # steps the position; both are heard once it goes on.
@@ -554,8 +567,33 @@ def person(driver, base, entries, options, checks):
     checks.check(state["title"] == native_title(options.gf1play, path(dropped)) and played_seconds(state) >= 1,
                  "a dropped file plays", f"{state['title']} {state['time']}")
     options.first_sound = state["stats"]
-    root, ending = os.path.splitext(options.screenshot)
-    driver.save_screenshot(f"{root}-dropped{ending}")
+    shot_root, shot_ending = os.path.splitext(options.screenshot)
+    driver.save_screenshot(f"{shot_root}-dropped{shot_ending}")
+
+    # An S3M's sample names, which its own records hold, in the view as in --info.
+    named = next((e for e in played if e["name"] == "bb--bb.s3m"), None)
+    if checks.check(named is not None, "the corpus has bb.s3m"):
+        driver.find_element(By.ID, "files").send_keys(path(named))
+        state = wait_live(driver, lambda s: s["title"] == native_title(options.gf1play, path(named)) and played_seconds(s) >= 2)
+        body.send_keys(" ")
+        wait_live(driver, lambda s: s["state"] == "(paused)", 5)
+        native = voice_view_matches(driver, options, path(named), checks)
+        checks.check(any(native["names"].values()), "bb.s3m: the view names the samples it plays", str(native["names"]))
+        driver.save_screenshot(f"{shot_root}-named{shot_ending}")
+        body.send_keys(" ")
+
+    # A song the card holds reduced says so, as the terminal does on standard error; the next
+    # one, which fits, says nothing.
+    reduced = next((e for e in played if e["note"]), None)
+    if checks.check(reduced is not None, "the corpus has a song the card holds reduced"):
+        driver.find_element(By.ID, "files").send_keys(path(reduced) + "\n" + path(first))
+        state = wait_live(driver, lambda s: s["title"] == native_title(options.gf1play, path(reduced)) and s["played"] > 0)
+        checks.check(state["note"] == f"{reduced['name']}: {reduced['note']}", "the page says how the card holds it",
+                     f"{state['note']!r} for {reduced['note']!r}")
+        driver.save_screenshot(f"{shot_root}-reduced{shot_ending}")
+        body.send_keys("n")
+        state = wait_live(driver, lambda s: s["title"] == native_title(options.gf1play, path(first)) and s["played"] > 0)
+        checks.check(state["note"] is None, "a song that fits has no note", repr(state["note"]))
 
     # A song that ends (64 rows at speed 1: 1.28 s) gives way to the next of the list.
     short = os.path.join(options.tmp, "short.mod")
