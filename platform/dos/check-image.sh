@@ -23,7 +23,8 @@ other=$(grep -v ' R_386_RELATIVE$' <<<"$relocations" || true)
 entries=$(awk '{ print $1 }' <<<"$relocations")
 entries=${entries:-0}
 
-listing=$(objdump -d --no-show-raw-insn "$elf" |
+# Only .text: .header is the loader's record of sizes, whose bytes may read as any instruction.
+listing=$(objdump -d -j .text --no-show-raw-insn "$elf" |
     awk '/^[0-9a-f]+ <.*>:$/ { fn = $2 } /^ *[0-9a-f]+:/ { print fn "\t" $0 }')
 unrunnable='\b(cmov[a-z]*|fcmov[a-z]*|f(u)?comip?|cmpxchg8b|rdtsc|cpuid|emms)\b|%[xy]?mm[0-9]'
 bad=$(grep -E "$unrunnable" <<<"$listing" || true)
