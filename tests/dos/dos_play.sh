@@ -5,7 +5,9 @@
 #       it with the hosted render of the same 10 s (compare_recording says how); with ems,
 #       DOSBox's EMS manager is on and the program enters protected mode through its VCPI server;
 #       with volume=N both play at master volume N (else DOS at the song's own, the render at the
-#       level its level pass finds)
+#       level its level pass finds); with screen, the program's output is left on the screen,
+#       where DOS leaves standard error, and read from there: a note the hosted render gave on
+#       standard error (how a song over the card's memory was stored) must be on it too
 #   dos_play.sh memory     the memory on offer, and a 600 KB module plays
 #   dos_play.sh error CASE one failure: its message and errorlevel 1
 #   dos_play.sh restore    the vectors and 8259 masks are as before after a run that played,
@@ -78,16 +80,29 @@ case "$1" in
 play)
     module=$2 port=$3 irq=$4 dma=$5 min_onsets=$6 min_envelope=$7 min_spectrum=$8
     volume=()
+    screen=false
     for word in "${@:9}"; do
         case "$word" in
         ems) export DOSBOX_EMS=true ;;
         volume=*) volume=(--volume "${word#volume=}") ;;
+        screen) screen=true ;;
         *) fail "unknown play option $word" ;;
         esac
     done
     name=$(module_file "$module")
     "$GF1PLAY" "$work/$name" --render "$work/ref.wav" --seconds 10 --rate 44100 "${volume[@]}" \
-        >/dev/null || fail "the hosted render of $module failed"
+        >/dev/null 2>"$work/ref.err" || fail "the hosted render of $module failed: $(cat "$work/ref.err")"
+    # What the hosted program says of the song before it plays, beside its render's peak.
+    note=$(sed -n "s|^gf1play: $work/$name: ||p" "$work/ref.err")
+    command=(GF1PLAY "$name" --seconds 10 "${volume[@]}")
+    if [ "$screen" = true ]; then
+        # COMMAND.COM redirects standard output alone, so standard error always reaches the
+        # screen: the program runs unredirected and SCREEN.COM then writes down what it shows.
+        nasm -f bin -o "$work/SCREEN.COM" "$here/screen.asm"
+        printf '%s\r\n' "@ECHO OFF" "CLS" "${command[*]}" "IF ERRORLEVEL 1 GOTO FAILED" \
+            "SCREEN > SCREEN.TXT" "GOTO END" ":FAILED" "SCREEN 1 > SCREEN.TXT" ":END" >"$work/PLAY.BAT"
+        command=(CALL PLAY)
+    fi
     # The null sink of a private sound server records on the system clock.
     eval "$("$here/../e2e/sound-server.sh" start)" || fail "no sound server to record from"
     trap 'status=$?; "$here/../e2e/sound-server.sh" stop "$SOUND_SERVER_DIR" >/dev/null 2>&1 || true
@@ -95,7 +110,16 @@ play)
     # DOSBox keeps real time only while it gets a core: a run that fell short (behind real time,
     # "no real time", or below a minimum) is played once more before the test gives up.
     for attempt in 1 2; do
-        run "$port" "$irq" "$dma" -- GF1PLAY "$name" --seconds 10 "${volume[@]}"
+        run "$port" "$irq" "$dma" -- "${command[@]}"
+        if [ "$screen" = true ]; then
+            out=$(tr -d '\r' <"$work/SCREEN.TXT")
+            if [ -n "$note" ]; then
+                # The screen wraps a long line at its edge.
+                grep -qF "${note// /}" <<<"$(tr -d ' \n' <<<"$out")" ||
+                    fail "$module: the screen lacks the note '$note': $out"
+                say "$module: on the screen, as the hosted program says it: $note"
+            fi
+        fi
         [ "$level" = 0 ] || fail "$module: errorlevel $level, output: $out"
         grep -q "Use +/- to control master volume" <<<"$out" || fail "$module: no volume hint: $out"
         # DOSBox's card pans and reads back its registers its own way, so the comparison is of
