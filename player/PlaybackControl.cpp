@@ -102,7 +102,9 @@ PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks, bo
         bool keyRead = console.keyWaiting();
         if (keyRead) {
             lastKey = console.readKey();
-            switch (lastKey) {
+            const bool timeOrFileKey = lastKey == KEY_BACK || lastKey == KEY_FORWARD ||
+                                       lastKey == KEY_SPACE || lastKey == KEY_N || lastKey == KEY_P;
+            switch (timeOrFileKey && !hooks.timeAndFileKeys ? NO_KEY : lastKey) {
             case KEY_ESC:
             case KEY_Q: running = false; break;
             case KEY_PLUS: ++volume; break;
@@ -140,7 +142,7 @@ PlaybackEnd keyLoop(Song& song, Console& console, const PlaybackHooks& hooks, bo
                 break;
             case KEY_H:
             case KEY_QUESTION:
-                display.showKeys(KEY_HELP);
+                display.showKeys(hooks.timeAndFileKeys ? KEY_HELP : KEY_HELP_BASIC);
                 shownVolume = -1;
                 break;
             default: break;

@@ -38,6 +38,10 @@ struct PlaybackHooks {
     // The run's record of the volume hint, printed once in a run of several files: true once it
     // has been. None: printed for this song.
     bool* hintShown = nullptr;
+    // Whether the front end acts on Space, [ and ], n and p. Without them the loop passes those
+    // keys by like any key of no meaning, and h leaves them out: a front end with one file and
+    // no clock of song time (the DOS program) would only end the song on n or p.
+    bool timeAndFileKeys = true;
 };
 
 enum class PlaybackEnd {
@@ -51,6 +55,9 @@ enum class PlaybackEnd {
 inline constexpr const char* KEY_HELP =
     "keys: + - master volume, left right song position, [ ] 10 s back/forward, Space pause, n p "
     "next/previous file, q Esc quit, h ? these keys";
+// The same without the keys of song time and files.
+inline constexpr const char* KEY_HELP_BASIC =
+    "keys: + - master volume, left right song position, q Esc quit, h ? these keys";
 
 // prepareSong, the volume hint, startSong, the key loop, stopSong and freeSong. Returns the
 // result of prepareSong (already printed when it failed), or SND_OK.

@@ -134,6 +134,8 @@ int run(const Options& options) {
         const uint32_t limitTicks =
             uint32_t((uint64_t(options.seconds1000) * 1193182 + 65535999) / 65536000);
         gf1::PlaybackHooks hooks;
+        // One file, and no song clock: the time of the song is the card's timer alone.
+        hooks.timeAndFileKeys = false;
         hooks.prepared = [&] {
             // Said once, before the song starts, as the hosted program says it.
             char note[160];
@@ -169,8 +171,8 @@ extern "C" int dosMain() {
     Options options;
     if (!parseCommandLine(options)) {
         std::printf(
-            "gf1play: plays a MOD, DSM, S3M, XM or 15-sample MOD module on a Gravis "
-            "UltraSound\n"
+            "gf1play: plays a MOD, DSM, S3M, XM, IT or 15-sample MOD module\n"
+            "on a Gravis UltraSound.\n"
             "usage: GF1PLAY FILE [--seconds N] [--volume N] | GF1PLAY --memory\n"
             "The card is found through ULTRASND (e.g. SET ULTRASND=240,3,3,5,5).\n"
             "--volume N: the master volume to start at, 0..255 (default: the song's own).\n");

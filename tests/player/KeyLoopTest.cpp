@@ -230,6 +230,29 @@ TEST(KeyLoop, PositionSeekAndVolumeKeysReachTheirHooks) {
                                                 "jumped 1", "volume 255", "volume 254"}));
 }
 
+// Without the keys of song time and files, Space, [, ], n and p reach no hook and end nothing,
+// and h lists only the keys that act.
+TEST(KeyLoop, WithoutTimeAndFileKeysThoseKeysAreIgnored) {
+    Loaded loaded = loadMod(ModWriter(4).orders({0, 0, 0}));
+    ScriptedConsole console({' ', '[', ']', 'n', 'p', 'M', 'h', 'x'});
+    CardlessDevice device;
+    std::vector<std::string> events;
+    PlaybackHooks hooks;
+    hooks.timeAndFileKeys = false;
+    hooks.keepRunning = [&] { return console.keyWaiting(); };
+    hooks.seek = [&](int seconds) { events.push_back("seek " + std::to_string(seconds)); };
+    hooks.pause = [&](bool on) { events.push_back(on ? "pause" : "resume"); };
+    hooks.jumped = [&](int32_t at) { events.push_back("jumped " + std::to_string(at)); };
+    PlaybackEnd end = PlaybackEnd::Next;
+    testing::internal::CaptureStdout();
+    runPlayback(device, *loaded.song, console, 0, hooks, &end);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(events, (std::vector<std::string>{"jumped 1"}));
+    EXPECT_EQ(end, PlaybackEnd::Quit);
+    ASSERT_GE(console.lines.size(), 4u);
+    EXPECT_EQ(console.lines[console.lines.size() - 3], KEY_HELP_BASIC);
+}
+
 // Several files in one run print the hint once.
 TEST(KeyLoop, TheHintOnceARun) {
     Loaded loaded = loadMod(ModWriter(4).orders({0}));
