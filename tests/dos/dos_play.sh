@@ -7,7 +7,9 @@
 #       with volume=N both play at master volume N (else DOS at the song's own, the render at the
 #       level its level pass finds); with screen, the program's output is left on the screen,
 #       where DOS leaves standard error, and read from there: a note the hosted render gave on
-#       standard error (how a song over the card's memory was stored) must be on it too
+#       standard error (how a song over the card's memory was stored) must be on it too; with
+#       keys (and screen), h, Space, n, [, ] and p are typed before the run: the help on the screen
+#       must list only the keys the program acts on, and the others must leave the song playing
 #   dos_play.sh memory     the memory on offer, and a 600 KB module plays
 #   dos_play.sh error CASE one failure: its message and errorlevel 1
 #   dos_play.sh restore    the vectors and 8259 masks are as before after a run that played,
@@ -80,12 +82,13 @@ case "$1" in
 play)
     module=$2 port=$3 irq=$4 dma=$5 min_onsets=$6 min_envelope=$7 min_spectrum=$8
     volume=()
-    screen=false
+    screen=false keys=false
     for word in "${@:9}"; do
         case "$word" in
         ems) export DOSBOX_EMS=true ;;
         volume=*) volume=(--volume "${word#volume=}") ;;
         screen) screen=true ;;
+        keys) keys=true ;;
         *) fail "unknown play option $word" ;;
         esac
     done
@@ -99,7 +102,10 @@ play)
         # COMMAND.COM redirects standard output alone, so standard error always reaches the
         # screen: the program runs unredirected and SCREEN.COM then writes down what it shows.
         nasm -f bin -o "$work/SCREEN.COM" "$here/screen.asm"
-        printf '%s\r\n' "@ECHO OFF" "CLS" "${command[*]}" "IF ERRORLEVEL 1 GOTO FAILED" \
+        nasm -f bin -o "$work/KEYS.COM" "$here/keys.asm"
+        typed=REM
+        [ "$keys" = true ] && typed="KEYS h n[ ]p"
+        printf '%s\r\n' "@ECHO OFF" "CLS" "$typed" "${command[*]}" "IF ERRORLEVEL 1 GOTO FAILED" \
             "SCREEN > SCREEN.TXT" "GOTO END" ":FAILED" "SCREEN 1 > SCREEN.TXT" ":END" >"$work/PLAY.BAT"
         command=(CALL PLAY)
     fi
@@ -118,6 +124,11 @@ play)
                 grep -qF "${note// /}" <<<"$(tr -d ' \n' <<<"$out")" ||
                     fail "$module: the screen lacks the note '$note': $out"
                 say "$module: on the screen, as the hosted program says it: $note"
+            fi
+            # n and p would end the song early, which the comparison's length check sees.
+            if [ "$keys" = true ]; then
+                grep -qx "keys: + - master volume, left right song position, q Esc quit, h ? these keys" \
+                    <<<"$out" || fail "$module: the keys on the screen are not the DOS program's: $out"
             fi
         fi
         [ "$level" = 0 ] || fail "$module: errorlevel $level, output: $out"
