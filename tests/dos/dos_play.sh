@@ -5,11 +5,11 @@
 #       it with the hosted render of the same 10 s (compare_recording says how); with ems,
 #       DOSBox's EMS manager is on and the program enters protected mode through its VCPI server;
 #       with volume=N both play at master volume N (else DOS at the song's own, the render at the
-#       level its level pass finds); with screen, the program's output is left on the screen,
-#       where DOS leaves standard error, and read from there: a note the hosted render gave on
-#       standard error (how a song over the card's memory was stored) must be on it too; with
-#       keys (and screen), h, Space, n, [, ] and p are typed before the run: the help on the screen
-#       must list only the keys the program acts on, and the others must leave the song playing
+#       level its level pass finds); with reduced, the hosted render must say on standard error
+#       how it stored a song over the card's memory, and the DOS program must say the same where
+#       DOS leaves standard error, on the screen, which is read after the run; with keys (and
+#       reduced), h, Space, n, [, ] and p are typed before the run: the help on the screen must
+#       list only the keys the program acts on, and the others must leave the song playing
 #   dos_play.sh memory     the memory on offer, and a 600 KB module plays
 #   dos_play.sh error CASE one failure: its message and errorlevel 1
 #   dos_play.sh restore    the vectors and 8259 masks are as before after a run that played,
@@ -82,12 +82,12 @@ case "$1" in
 play)
     module=$2 port=$3 irq=$4 dma=$5 min_onsets=$6 min_envelope=$7 min_spectrum=$8
     volume=()
-    screen=false keys=false
+    reduced=false keys=false
     for word in "${@:9}"; do
         case "$word" in
         ems) export DOSBOX_EMS=true ;;
         volume=*) volume=(--volume "${word#volume=}") ;;
-        screen) screen=true ;;
+        reduced) reduced=true ;;
         keys) keys=true ;;
         *) fail "unknown play option $word" ;;
         esac
@@ -98,7 +98,8 @@ play)
     # What the hosted program says of the song before it plays, beside its render's peak.
     note=$(sed -n "s|^gf1play: $work/$name: ||p" "$work/ref.err")
     command=(GF1PLAY "$name" --seconds 10 "${volume[@]}")
-    if [ "$screen" = true ]; then
+    if [ "$reduced" = true ]; then
+        [ -n "$note" ] || fail "$module: the hosted render did not store it reduced: $(cat "$work/ref.err")"
         # COMMAND.COM redirects standard output alone, so standard error always reaches the
         # screen: the program runs unredirected and SCREEN.COM then writes down what it shows.
         nasm -f bin -o "$work/SCREEN.COM" "$here/screen.asm"
@@ -117,14 +118,13 @@ play)
     # "no real time", or below a minimum) is played once more before the test gives up.
     for attempt in 1 2; do
         run "$port" "$irq" "$dma" -- "${command[@]}"
-        if [ "$screen" = true ]; then
+        if [ "$reduced" = true ]; then
+            [ -f "$work/SCREEN.TXT" ] || fail "$module: no screen written: $out"
             out=$(tr -d '\r' <"$work/SCREEN.TXT")
-            if [ -n "$note" ]; then
-                # The screen wraps a long line at its edge.
-                grep -qF "${note// /}" <<<"$(tr -d ' \n' <<<"$out")" ||
-                    fail "$module: the screen lacks the note '$note': $out"
-                say "$module: on the screen, as the hosted program says it: $note"
-            fi
+            # The screen wraps a long line at its edge.
+            grep -qF "${note// /}" <<<"$(tr -d ' \n' <<<"$out")" ||
+                fail "$module: the screen lacks the note '$note': $out"
+            say "$module: on the screen, as the hosted program says it: $note"
             # n and p would end the song early, which the comparison's length check sees.
             if [ "$keys" = true ]; then
                 grep -qx "keys: + - master volume, left right song position, q Esc quit, h ? these keys" \
