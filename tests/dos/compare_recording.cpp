@@ -3,6 +3,7 @@
 // the two never match sample for sample, but the same song must start notes at the same times,
 // follow the same loudness curve and have the same spectrum.
 //   compare_recording REFERENCE.wav RECORDING.raw SECONDS MIN_ONSETS MIN_ENVELOPE MIN_SPECTRUM
+//                     [MAX_LONGER]
 // RECORDING is a WAV or raw s16le stereo at the reference's rate, silence before and after the
 // song.
 // Prints the figures; exits 1 when one is below its minimum or the length is off.
@@ -221,9 +222,9 @@ std::vector<size_t> onsets(const std::vector<double>& envelopeDb) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 7) {
+    if (argc != 7 && argc != 8) {
         std::fprintf(stderr, "usage: compare_recording REFERENCE.wav RECORDING.raw SECONDS "
-                             "MIN_ONSETS MIN_ENVELOPE MIN_SPECTRUM\n");
+                             "MIN_ONSETS MIN_ENVELOPE MIN_SPECTRUM [MAX_LONGER]\n");
         return 2;
     }
     std::vector<double> reference, recording;
@@ -240,6 +241,8 @@ int main(int argc, char** argv) {
     const double seconds = std::atof(argv[3]);
     const double minOnsets = std::atof(argv[4]), minEnvelope = std::atof(argv[5]),
                  minSpectrum = std::atof(argv[6]);
+    // How much longer than SECONDS the recording may play, as a share of it.
+    const double maxLonger = argc == 8 ? std::atof(argv[7]) : 0.02;
 
     const size_t refLast = soundSpan(reference).second;
     const size_t recLast = soundSpan(recording).second;
@@ -306,11 +309,12 @@ int main(int argc, char** argv) {
         if (!good) std::printf("FAIL: %s\n", what);
         ok = ok && good;
     };
-    // Never short by more than 1 %. Longer by up to 2 %: after the song stops, its voices sound on
-    // while the program returns the card memory and resets the card (50-120 ms in DOSBox, whose
-    // port accesses are slow), and the 18.2 Hz BIOS clock that times --seconds rounds.
+    // Never short by more than 1 %. Longer by up to 2 % unless told: after the song stops, its
+    // voices sound on while the program returns the card memory and resets the card (50-120 ms
+    // in DOSBox, whose port accesses are slow; more for a song of many samples), and the 18.2 Hz
+    // BIOS clock that times --seconds rounds.
     check(lengthError >= -0.01, "played length short by more than 1 %");
-    check(lengthError <= 0.02, "played length long by more than 2 %");
+    check(lengthError <= maxLonger, "played length long by more than its maximum");
     check(std::abs(drift) < 20, "DOSBox's timeline drifted by 200 ms or more: no real time");
     check(onsetShare >= minOnsets, "too few note onsets in step with the reference");
     check(envelope >= minEnvelope, "log-envelope correlation below its minimum");

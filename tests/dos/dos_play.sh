@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # GF1PLAY.EXE in DOSBox on DOSBox's UltraSound, a card we did not write.
 #   dos_play.sh play MODULE PORT IRQ DMA MIN_ONSETS MIN_ENVELOPE MIN_SPECTRUM [ems] [volume=N]
+#               [longer=SHARE] [reduced [keys]]
 #       plays 10 s of MODULE (a corpus file or fixture:NAME), records DOSBox's sound and compares
 #       it with the hosted render of the same 10 s (compare_recording says how); with ems,
 #       DOSBox's EMS manager is on and the program enters protected mode through its VCPI server;
 #       with volume=N both play at master volume N (else DOS at the song's own, the render at the
-#       level its level pass finds); with reduced, the hosted render must say on standard error
-#       how it stored a song over the card's memory, and the DOS program must say the same where
-#       DOS leaves standard error, on the screen, which is read after the run; with keys (and
-#       reduced), h, Space, n, [, ] and p are typed before the run: the help on the screen must
-#       list only the keys the program acts on, and the others must leave the song playing
+#       level its level pass finds); with longer=SHARE the recording may run longer by that share
+#       of its 10 s (else 0.02: the song sounds on until the card's reset after its memory is
+#       given back); with reduced, the hosted render must say on standard error how it stored a
+#       song over the card's memory, and the DOS program must say the same where DOS leaves
+#       standard error, on the screen, which is read after the run; with keys (and reduced), h,
+#       Space, n, [, ] and p are typed before the run: the help on the screen must list only the
+#       keys the program acts on, and the others must leave the song playing
 #   dos_play.sh memory     the memory on offer, and a 600 KB module plays
 #   dos_play.sh error CASE one failure: its message and errorlevel 1
 #   dos_play.sh restore    the vectors and 8259 masks are as before after a run that played,
@@ -82,13 +85,14 @@ case "$1" in
 play)
     module=$2 port=$3 irq=$4 dma=$5 min_onsets=$6 min_envelope=$7 min_spectrum=$8
     volume=()
-    reduced=false keys=false
+    reduced=false keys=false longer=()
     for word in "${@:9}"; do
         case "$word" in
         ems) export DOSBOX_EMS=true ;;
         volume=*) volume=(--volume "${word#volume=}") ;;
         reduced) reduced=true ;;
         keys) keys=true ;;
+        longer=*) longer=("${word#longer=}") ;;
         *) fail "unknown play option $word" ;;
         esac
     done
@@ -136,7 +140,7 @@ play)
         # DOSBox's card pans and reads back its registers its own way, so the comparison is of
         # the song's structure (onsets, loudness curve, spectrum), not of samples or levels.
         if verdict=$("$COMPARE_RECORDING" "$work/ref.wav" "$work/sound.wav" 10 "$min_onsets" \
-            "$min_envelope" "$min_spectrum"); then
+            "$min_envelope" "$min_spectrum" "${longer[@]}"); then
             printf '%s: %s\n' "$module" "$verdict"
             break
         fi

@@ -5,7 +5,9 @@
 //                                then while it stays in protected mode
 //   PMPROBE trips                the time of a bare switch to real mode and back, of int 21h 0Bh
 //                                and of int 16h 01h
-//   PMPROBE startup FILE         the time to load a module and to upload its samples
+//   PMPROBE startup FILE         the time to load a module and to upload its samples, then to
+//                                give its card memory back (the stopped song's voices sound on
+//                                until the card's reset after that)
 //   PMPROBE fault FILE           plays FILE, then loads a bad selector: the register dump,
 //                                errorlevel 3, and the vectors and 8259 masks as before
 #include "device/gus/GusDevice.h"
@@ -193,9 +195,11 @@ void startup(const char* file) {
     const uint32_t t1 = gf1::dos::biosTicks();
     prepare(*song);
     const uint32_t t2 = gf1::dos::biosTicks();
+    openDevice->freeSong(*song);
+    const uint32_t t3 = gf1::dos::biosTicks();
     auto ms = [](uint32_t ticks) { return ticks * 10000 / 182; };
-    std::printf("%s: load %u ms, upload %u ms (BIOS ticks of 55 ms)\n", file, ms(t1 - t0),
-                ms(t2 - t1));
+    std::printf("%s: load %u ms, upload %u ms, free %u ms (BIOS ticks of 55 ms)\n", file,
+                ms(t1 - t0), ms(t2 - t1), ms(t3 - t2));
 }
 
 void fault(const char* file) {
