@@ -28,10 +28,11 @@ endif()
 # The public headers, each at its path in the tree.
 # Machine.h shows the software card whole (tests and tools look into it), so emu/ goes as it is.
 # The installed set must compile on its own; tests/install checks that it does.
-# Every header of song/ but the loaders' own: the file reader, the MOD and DSM records and the period
-# table stay inside.
+# Every header of song/ but the loaders' own: the file reader, the MOD and DSM records, the period
+# table and the IT sample decompressor stay inside.
 file(GLOB gf1play_song_headers RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/song/*.h)
-list(REMOVE_ITEM gf1play_song_headers song/FileReader.h song/PeriodTable.h)
+list(REMOVE_ITEM gf1play_song_headers song/FileReader.h song/PeriodTable.h
+    song/ItSampleCompression.h)
 list(FILTER gf1play_song_headers EXCLUDE REGEX "(Mod|Dsm)Records\\.h$")
 file(GLOB_RECURSE gf1play_emu_headers RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/emu/*.h)
 file(GLOB gf1play_hosted_headers RELATIVE ${PROJECT_SOURCE_DIR}

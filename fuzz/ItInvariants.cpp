@@ -1,16 +1,14 @@
 // The bounds the IT loader promises, checked record by record.
 #include "fuzz/ItInvariants.h"
 
+#include "fuzz/SampleChecks.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace gf1 {
 
 namespace {
-
-std::string at(const char* what, int index) {
-    return std::string(what) + " " + std::to_string(index);
-}
 
 bool validNote(uint8_t note) {
     return note <= IT_NOTES || note == IT_NOTE_FADE || note == IT_NOTE_CUT || note == IT_NOTE_OFF;
@@ -78,20 +76,7 @@ std::string findInstrumentFault(const ItInstrument& ins, int sampleCount) {
 }
 
 std::string findSampleFault(const Sample& s, const ItSampleInfo& info) {
-    if ((s.length == 0) != (s.data == nullptr)) return "data present exactly when length > 0";
-    if (s.volume > 64) return "volume above 64";
-    if ((s.flags & ~(SAMPLE_16BIT | SAMPLE_LOOPED | SAMPLE_BIDIRECTIONAL)) != 0)
-        return "flags other than 16-bit, looped, bidirectional";
-    const bool looped = (s.flags & SAMPLE_LOOPED) != 0;
-    if ((s.flags & SAMPLE_BIDIRECTIONAL) && !looped) return "bidirectional without a loop";
-    if (looped &&
-        (s.loopLength == 0 || s.loopStart >= s.length || s.loopLength > s.length - s.loopStart))
-        return "loop outside the data";
-    if (!looped && (s.loopStart != 0 || s.loopLength != 0)) return "loop fields without a loop";
-    const uint8_t kind = !looped                            ? IT_LOOP_NONE
-                         : (s.flags & SAMPLE_BIDIRECTIONAL) ? IT_LOOP_PINGPONG
-                                                            : IT_LOOP_FORWARD;
-    if (info.loopKind != kind) return "loop kind differs from the flags";
+    if (std::string fault = findLoopKindSampleFault(s, info.loopKind); !fault.empty()) return fault;
     if (info.sustainKind > IT_LOOP_PINGPONG) return "unknown sustain loop kind";
     if (info.sustainKind != IT_LOOP_NONE &&
         (info.sustainLength == 0 || info.sustainStart >= s.length ||
@@ -110,8 +95,6 @@ std::string findSampleFault(const Sample& s, const ItSampleInfo& info) {
     if (std::memchr(info.name, 0, sizeof info.name) == nullptr ||
         std::memchr(info.fileName, 0, sizeof info.fileName) == nullptr)
         return "name not terminated";
-    if (s.cardAddress != 0 || s.period != 0 || s.finetuneBase != 0)
-        return "MOD fields or a card address set";
     return "";
 }
 
@@ -179,11 +162,11 @@ std::string findItModelFault(const ItSong& song) {
         return "shared global volume not half the header's";
     for (int c = 0; c < IT_MAX_CHANNELS; ++c) {
         const int pan = h.channelPan[c] & 0x7F;
-        if (pan > 64 && pan != IT_PAN_SURROUND) return at("pan out of range on channel", c);
-        if (h.channelVolume[c] > 64) return at("volume above 64 on channel", c);
+        if (pan > 64 && pan != IT_PAN_SURROUND) return faultAt("pan out of range on channel", c);
+        if (h.channelVolume[c] > 64) return faultAt("volume above 64 on channel", c);
     }
     for (int j = 0; j < MAX_CHANNELS; ++j)
-        if (song.pans[j] > 15) return at("card pan above 15 on channel", j);
+        if (song.pans[j] > 15) return faultAt("card pan above 15 on channel", j);
     if (song.masterVolume != 255) return "masterVolume not 255";
     if (song.patterns != nullptr || song.patternBytes != 0) return "shared patterns set";
 
@@ -192,14 +175,15 @@ std::string findItModelFault(const ItSong& song) {
     if (song.itPatterns == nullptr) return "no pattern array";
     for (int p = 0; p < song.patternCount; ++p) {
         const ItPattern& pattern = song.itPatterns[p];
-        if (pattern.rows < 1 || pattern.rows > IT_MAX_ROWS) return at("rows outside 1..1024:", p);
+        if (pattern.rows < 1 || pattern.rows > IT_MAX_ROWS)
+            return faultAt("rows outside 1..1024:", p);
         if (pattern.channels < 0 || pattern.channels > song.channelCount)
-            return at("pattern wider than the song:", p);
+            return faultAt("pattern wider than the song:", p);
         if ((pattern.cells == nullptr) != (pattern.channels == 0))
-            return at("cells present exactly when the pattern has channels:", p);
+            return faultAt("cells present exactly when the pattern has channels:", p);
         for (int c = 0; c < pattern.rows * pattern.channels; ++c)
             if (std::string fault = findCellFault(pattern.cells[c]); !fault.empty())
-                return at("pattern", p) + ": " + fault;
+                return faultAt("pattern", p) + ": " + fault;
     }
 
     if (song.instrumentCount < 0 || song.instrumentCount > IT_MAX_INSTRUMENTS)
@@ -210,13 +194,13 @@ std::string findItModelFault(const ItSong& song) {
     for (int i = 0; i < song.instrumentCount; ++i)
         if (std::string fault = findInstrumentFault(song.instruments[i], song.sampleCount);
             !fault.empty())
-            return at("instrument", i + 1) + ": " + fault;
+            return faultAt("instrument", i + 1) + ": " + fault;
     if (song.sampleCount > 0 && (song.samples == nullptr || song.sampleInfo == nullptr))
         return "no sample arrays";
     for (int k = 0; k < song.sampleCount; ++k)
         if (std::string fault = findSampleFault(song.samples[k], song.sampleInfo[k]);
             !fault.empty())
-            return at("sample", k + 1) + ": " + fault;
+            return faultAt("sample", k + 1) + ": " + fault;
     return "";
 }
 
@@ -250,26 +234,21 @@ std::string findItCopyFault(const ItSong& a, const ItSong& b) {
         const ItPattern& y = b.itPatterns[p];
         if (x.rows != y.rows || x.channels != y.channels ||
             (x.cells == nullptr) != (y.cells == nullptr))
-            return at("pattern differs:", p);
+            return faultAt("pattern differs:", p);
         if (x.cells == nullptr) continue;
-        if (x.cells == y.cells) return at("pattern shared, not copied:", p);
+        if (x.cells == y.cells) return faultAt("pattern shared, not copied:", p);
         if (std::memcmp(x.cells, y.cells, size_t(x.rows * x.channels) * sizeof(ItCell)) != 0)
-            return at("pattern cells differ:", p);
+            return faultAt("pattern cells differ:", p);
     }
     for (int i = 0; i < a.instrumentCount; ++i)
         if (!sameInstrument(a.instruments[i], b.instruments[i]))
-            return at("instrument differs:", i + 1);
+            return faultAt("instrument differs:", i + 1);
     for (int k = 0; k < a.sampleCount; ++k) {
-        const Sample& x = a.samples[k];
-        const Sample& y = b.samples[k];
-        if (x.length != y.length || x.loopStart != y.loopStart || x.loopLength != y.loopLength ||
-            x.volume != y.volume || x.flags != y.flags || x.c4Speed != y.c4Speed)
-            return at("sample fields differ:", k + 1);
         if (!sameSampleInfo(a.sampleInfo[k], b.sampleInfo[k]))
-            return at("sample info differs:", k + 1);
-        if (x.length == 0) continue;
-        if (y.data == nullptr || y.data == x.data) return at("sample data not copied:", k + 1);
-        if (std::memcmp(x.data, y.data, x.length) != 0) return at("sample data differ:", k + 1);
+            return faultAt("sample info differs:", k + 1);
+        if (std::string fault = findSampleCopyFault(a.samples[k], b.samples[k], k + 1);
+            !fault.empty())
+            return fault;
     }
     return "";
 }

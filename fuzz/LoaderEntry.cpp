@@ -31,22 +31,35 @@ bool isLoaderResult(SoundError result) {
            result == SND_ERR_UNKNOWN_FORMAT;
 }
 
-template <typename SongKind>
-void exercise(const char* loader, int32_t effectSet, const uint8_t* data, size_t size) {
-    SongKind song(InputFile::shared().hold(data, size));
+// The load, and what every loader promises of how it went. A song that did not load is left to
+// its destructor, which frees what the load had made.
+SoundError loadChecked(const char* loader, Song& song, size_t size) {
     if (song.file == nullptr) fail(loader, "could not open the input file");
     SoundError result = song.load();
     if (!isLoaderResult(result)) fail(loader, "result code " + std::to_string(result));
     if (song.file != nullptr) fail(loader, "file left open");
     if (std::string fault = findFailureFault(song, result, size); !fault.empty())
         fail(loader, fault);
-    if (result != SND_OK) return; // the destructor frees what the load had made
+    return result;
+}
 
-    if (std::string fault = findModelFault(song, effectSet); !fault.empty()) fail(loader, fault);
-    // Comparing every byte of the copy with the song is also what lets ASan see a short buffer.
+// A loaded song by its format's checks, then a copy of it. Comparing every byte of the copy with
+// the song is also what lets ASan see a short buffer.
+template <typename SongKind, typename ModelFault, typename CopyFault>
+void checkModelAndCopy(const char* loader, const SongKind& song, ModelFault modelFault,
+                       CopyFault copyFault) {
+    if (std::string fault = modelFault(song); !fault.empty()) fail(loader, fault);
     SongKind copy(song);
-    if (std::string fault = findCopyFault(song, copy); !fault.empty())
-        fail(loader, "copy: " + fault);
+    if (std::string fault = copyFault(song, copy); !fault.empty()) fail(loader, "copy: " + fault);
+}
+
+template <typename SongKind>
+void exercise(const char* loader, int32_t effectSet, const uint8_t* data, size_t size) {
+    SongKind song(InputFile::shared().hold(data, size));
+    if (loadChecked(loader, song, size) != SND_OK) return;
+    checkModelAndCopy(
+        loader, song, [effectSet](const Song& s) { return findModelFault(s, effectSet); },
+        [](const Song& a, const Song& b) { return findCopyFault(a, b); });
 }
 
 } // namespace
@@ -81,39 +94,19 @@ int fuzzStkLoader(const uint8_t* data, size_t size) {
 int fuzzXmLoader(const uint8_t* data, size_t size) {
     const char* loader = "XM loader";
     XmSong song(InputFile::shared().hold(data, size));
-    if (song.file == nullptr) fail(loader, "could not open the input file");
-    SoundError result = song.load();
-    if (!isLoaderResult(result)) fail(loader, "result code " + std::to_string(result));
-    if (song.file != nullptr) fail(loader, "file left open");
-    if (std::string fault = findFailureFault(song, result, size); !fault.empty())
-        fail(loader, fault);
-    if (result != SND_OK) return 0;
-
-    if (std::string fault = findXmModelFault(song); !fault.empty()) fail(loader, fault);
-    XmSong copy(song);
-    if (std::string fault = findXmCopyFault(song, copy); !fault.empty())
-        fail(loader, "copy: " + fault);
+    if (loadChecked(loader, song, size) == SND_OK)
+        checkModelAndCopy(loader, song, findXmModelFault, findXmCopyFault);
     return 0;
 }
 
 int fuzzItLoader(const uint8_t* data, size_t size) {
     const char* loader = "IT loader";
     ItSong song(InputFile::shared().hold(data, size));
-    if (song.file == nullptr) fail(loader, "could not open the input file");
-    SoundError result = song.load();
-    if (!isLoaderResult(result)) fail(loader, "result code " + std::to_string(result));
-    if (song.file != nullptr) fail(loader, "file left open");
-    if (std::string fault = findFailureFault(song, result, size); !fault.empty())
-        fail(loader, fault);
+    const SoundError result = loadChecked(loader, song, size);
     // No IT part is cut short into a refusal: every refusal says why.
     if (result == SND_ERR_UNKNOWN_FORMAT && song.loadFailure().refusal == nullptr)
         fail(loader, "refused without a reason");
-    if (result != SND_OK) return 0;
-
-    if (std::string fault = findItModelFault(song); !fault.empty()) fail(loader, fault);
-    ItSong copy(song);
-    if (std::string fault = findItCopyFault(song, copy); !fault.empty())
-        fail(loader, "copy: " + fault);
+    if (result == SND_OK) checkModelAndCopy(loader, song, findItModelFault, findItCopyFault);
     return 0;
 }
 

@@ -1,16 +1,14 @@
 // The bounds the loaders promise to the rest of the library, checked field by field.
 #include "fuzz/SongInvariants.h"
 
+#include "fuzz/SampleChecks.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace gf1 {
 
 namespace {
-
-std::string at(const char* what, int index) {
-    return std::string(what) + " " + std::to_string(index);
-}
 
 std::string findSampleFault(const Sample& s, int32_t effectSet) {
     if ((s.length == 0) != (s.data == nullptr)) return "data present exactly when length > 0";
@@ -40,8 +38,9 @@ std::string findModCellFault(const Song& song) {
     for (int i = 0; i < song.patternCount; ++i) {
         const auto* cells = reinterpret_cast<const PatternCell*>(song.patterns[i]);
         for (uint32_t c = 0; c < song.patternCells; ++c) {
-            if (cells[c].note % 2 != 0 || cells[c].note > 120) return at("note code in pattern", i);
-            if (cells[c].effect > 0x0F) return at("effect above 0xF in pattern", i);
+            if (cells[c].note % 2 != 0 || cells[c].note > 120)
+                return faultAt("note code in pattern", i);
+            if (cells[c].effect > 0x0F) return faultAt("effect above 0xF in pattern", i);
         }
     }
     return "";
@@ -66,17 +65,17 @@ std::string findModelFault(const Song& song, int32_t effectSet) {
         return "patternBytes not channels * 64 * cellBytes";
     if (song.masterVolume < 0 || song.masterVolume > 255) return "masterVolume outside 0..255";
     for (int j = 0; j < song.channelCount; ++j)
-        if (song.pans[j] > 15) return at("pan above 15 on channel", j);
+        if (song.pans[j] > 15) return faultAt("pan above 15 on channel", j);
 
     if (song.patterns == nullptr) return "no pattern array";
     for (int i = 0; i < song.patternCount; ++i)
-        if (song.patterns[i] == nullptr) return at("missing pattern", i);
+        if (song.patterns[i] == nullptr) return faultAt("missing pattern", i);
 
     if (song.sampleCount < 0 || song.sampleCount > 255) return "sampleCount outside 0..255";
     if (song.sampleCount > 0 && song.samples == nullptr) return "no sample array";
     for (int k = 0; k < song.sampleCount; ++k)
         if (std::string fault = findSampleFault(song.samples[k], effectSet); !fault.empty())
-            return at("sample", k + 1) + ": " + fault;
+            return faultAt("sample", k + 1) + ": " + fault;
 
     if (effectSet == EFFECT_SET_S3M) {
         if (song.cellBytes != 5) return "S3M cell";
@@ -115,22 +114,14 @@ std::string findCopyFault(const Song& a, const Song& b) {
     if (b.patterns == nullptr || (a.sampleCount > 0 && b.samples == nullptr))
         return "copy has no arrays";
     for (int i = 0; i < a.patternCount; ++i) {
-        if (a.patterns[i] == b.patterns[i]) return at("pattern shared, not copied:", i);
+        if (a.patterns[i] == b.patterns[i]) return faultAt("pattern shared, not copied:", i);
         if (std::memcmp(a.patterns[i], b.patterns[i], size_t(a.patternBytes)) != 0)
-            return at("pattern bytes differ:", i);
+            return faultAt("pattern bytes differ:", i);
     }
-    for (int k = 0; k < a.sampleCount; ++k) {
-        const Sample& s = a.samples[k];
-        const Sample& t = b.samples[k];
-        if (s.length != t.length || s.loopStart != t.loopStart || s.loopLength != t.loopLength ||
-            s.finetuneBase != t.finetuneBase || s.volume != t.volume || s.flags != t.flags ||
-            s.period != t.period || s.tag != t.tag || s.cardAddress != t.cardAddress ||
-            s.c4Speed != t.c4Speed)
-            return at("sample fields differ:", k + 1);
-        if (s.length == 0) continue;
-        if (t.data == nullptr || t.data == s.data) return at("sample data not copied:", k + 1);
-        if (std::memcmp(s.data, t.data, s.length) != 0) return at("sample data differ:", k + 1);
-    }
+    for (int k = 0; k < a.sampleCount; ++k)
+        if (std::string fault = findSampleCopyFault(a.samples[k], b.samples[k], k + 1);
+            !fault.empty())
+            return fault;
     return "";
 }
 

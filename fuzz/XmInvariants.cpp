@@ -1,15 +1,13 @@
 // The bounds the XM loader promises, checked record by record.
 #include "fuzz/XmInvariants.h"
 
+#include "fuzz/SampleChecks.h"
+
 #include <cstring>
 
 namespace gf1 {
 
 namespace {
-
-std::string at(const char* what, int index) {
-    return std::string(what) + " " + std::to_string(index);
-}
 
 std::string findCellFault(const XmCell& cell) {
     if (cell.note > XM_KEY_OFF) return "note above key off";
@@ -53,26 +51,11 @@ std::string findInstrumentFault(const XmInstrument& ins, int firstSample) {
 }
 
 std::string findSampleFault(const Sample& s, const XmSampleInfo& info) {
-    if ((s.length == 0) != (s.data == nullptr)) return "data present exactly when length > 0";
-    if (s.volume > 64) return "volume above 64";
-    if ((s.flags & ~(SAMPLE_16BIT | SAMPLE_LOOPED | SAMPLE_BIDIRECTIONAL)) != 0)
-        return "flags other than 16-bit, looped, bidirectional";
-    const bool looped = (s.flags & SAMPLE_LOOPED) != 0;
-    if ((s.flags & SAMPLE_BIDIRECTIONAL) && !looped) return "bidirectional without a loop";
-    if (looped &&
-        (s.loopLength == 0 || s.loopStart >= s.length || s.loopLength > s.length - s.loopStart))
-        return "loop outside the data";
-    if (!looped && (s.loopStart != 0 || s.loopLength != 0)) return "loop fields without a loop";
-    const uint8_t kind = !looped                            ? XM_LOOP_NONE
-                         : (s.flags & SAMPLE_BIDIRECTIONAL) ? XM_LOOP_PINGPONG
-                                                            : XM_LOOP_FORWARD;
-    if (info.loopKind != kind) return "loop kind differs from the flags";
+    if (std::string fault = findLoopKindSampleFault(s, info.loopKind); !fault.empty()) return fault;
     if ((s.flags & SAMPLE_16BIT) && ((s.length | s.loopStart | s.loopLength) & 1) != 0)
         return "16-bit sample with an odd byte count";
     if (info.relativeNote < -96 || info.relativeNote > 95) return "relative note out of range";
     if (std::memchr(info.name, 0, sizeof info.name) == nullptr) return "name not terminated";
-    if (s.cardAddress != 0 || s.period != 0 || s.finetuneBase != 0)
-        return "MOD fields or a card address set";
     return "";
 }
 
@@ -112,7 +95,7 @@ std::string findXmModelFault(const XmSong& song) {
         return "title not terminated";
     if (song.masterVolume != 255) return "masterVolume not 255";
     for (int j = 0; j < MAX_CHANNELS; ++j)
-        if (song.pans[j] > 15) return at("pan above 15 on channel", j);
+        if (song.pans[j] > 15) return faultAt("pan above 15 on channel", j);
     if (song.patterns != nullptr || song.patternBytes != 0) return "shared patterns set";
 
     if (song.patternCount < 0 || song.patternCount > XM_MAX_PATTERNS)
@@ -120,11 +103,12 @@ std::string findXmModelFault(const XmSong& song) {
     if (song.xmPatterns == nullptr) return "no pattern array";
     for (int p = 0; p < song.patternCount; ++p) {
         const XmPattern& pattern = song.xmPatterns[p];
-        if (pattern.rows < 1 || pattern.rows > XM_MAX_ROWS) return at("rows outside 1..256:", p);
+        if (pattern.rows < 1 || pattern.rows > XM_MAX_ROWS)
+            return faultAt("rows outside 1..256:", p);
         if (pattern.cells == nullptr) continue;
         for (int c = 0; c < pattern.rows * song.channelCount; ++c)
             if (std::string fault = findCellFault(pattern.cells[c]); !fault.empty())
-                return at("pattern", p) + ": " + fault;
+                return faultAt("pattern", p) + ": " + fault;
     }
 
     if (song.instrumentCount < 0 || song.instrumentCount > XM_MAX_INSTRUMENTS)
@@ -134,7 +118,7 @@ std::string findXmModelFault(const XmSong& song) {
     for (int i = 0; i < song.instrumentCount; ++i) {
         const XmInstrument& ins = song.instruments[i];
         if (std::string fault = findInstrumentFault(ins, samples); !fault.empty())
-            return at("instrument", i + 1) + ": " + fault;
+            return faultAt("instrument", i + 1) + ": " + fault;
         samples += ins.sampleCount;
     }
     if (song.sampleCount != samples) return "sampleCount not the instruments' samples";
@@ -143,7 +127,7 @@ std::string findXmModelFault(const XmSong& song) {
     for (int k = 0; k < song.sampleCount; ++k)
         if (std::string fault = findSampleFault(song.samples[k], song.sampleInfo[k]);
             !fault.empty())
-            return at("sample", k + 1) + ": " + fault;
+            return faultAt("sample", k + 1) + ": " + fault;
     // what a player reads through the accessors stays inside the records
     for (int i = 1; i <= song.instrumentCount; ++i)
         for (int note = 1; note <= XM_NOTES; ++note)
@@ -171,26 +155,21 @@ std::string findXmCopyFault(const XmSong& a, const XmSong& b) {
         const XmPattern& s = a.xmPatterns[p];
         const XmPattern& t = b.xmPatterns[p];
         if (s.rows != t.rows || (s.cells == nullptr) != (t.cells == nullptr))
-            return at("pattern differs:", p);
+            return faultAt("pattern differs:", p);
         if (s.cells == nullptr) continue;
-        if (s.cells == t.cells) return at("pattern shared, not copied:", p);
+        if (s.cells == t.cells) return faultAt("pattern shared, not copied:", p);
         if (std::memcmp(s.cells, t.cells, size_t(s.rows * a.channelCount) * sizeof(XmCell)) != 0)
-            return at("pattern cells differ:", p);
+            return faultAt("pattern cells differ:", p);
     }
     for (int i = 0; i < a.instrumentCount; ++i)
         if (!sameInstrument(a.instruments[i], b.instruments[i]))
-            return at("instrument differs:", i + 1);
+            return faultAt("instrument differs:", i + 1);
     for (int k = 0; k < a.sampleCount; ++k) {
-        const Sample& s = a.samples[k];
-        const Sample& t = b.samples[k];
-        if (s.length != t.length || s.loopStart != t.loopStart || s.loopLength != t.loopLength ||
-            s.volume != t.volume || s.flags != t.flags)
-            return at("sample fields differ:", k + 1);
         if (std::memcmp(&a.sampleInfo[k], &b.sampleInfo[k], sizeof(XmSampleInfo)) != 0)
-            return at("sample info differs:", k + 1);
-        if (s.length == 0) continue;
-        if (t.data == nullptr || t.data == s.data) return at("sample data not copied:", k + 1);
-        if (std::memcmp(s.data, t.data, s.length) != 0) return at("sample data differ:", k + 1);
+            return faultAt("sample info differs:", k + 1);
+        if (std::string fault = findSampleCopyFault(a.samples[k], b.samples[k], k + 1);
+            !fault.empty())
+            return fault;
     }
     return "";
 }

@@ -2,6 +2,8 @@
 // with their samples cut short.
 #include "fuzz/Seeds.h"
 
+#include "song/FileReader.h"
+#include "support/FixtureBytes.h"
 #include "support/XmWriter.h"
 
 #include <algorithm>
@@ -10,6 +12,7 @@ namespace gf1 {
 
 namespace {
 
+using test::set32;
 using test::XmCellData;
 using test::XmInstrumentData;
 using test::XmSampleData;
@@ -80,17 +83,11 @@ Seed xm(const std::string& name, const XmWriter& writer) {
 }
 
 uint32_t read32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
-}
-
-void write32(std::vector<uint8_t>& b, size_t at, uint32_t value) {
-    for (size_t i = 0; i < 4; ++i)
-        b[at + i] = uint8_t(value >> (8 * i));
+    return littleEndian32(b.data() + at);
 }
 
 uint16_t read16(const std::vector<uint8_t>& b, size_t at) {
-    return uint16_t(b[at] | b[at + 1] << 8);
+    return littleEndian16(b.data() + at);
 }
 
 } // namespace
@@ -149,9 +146,9 @@ std::vector<uint8_t> xmWithShortSamples(const std::vector<uint8_t>& xm, uint32_t
             const uint32_t length = read32(xm, at);
             const uint32_t cut = std::min(length, wide ? maxSampleBytes & ~1u : maxSampleBytes);
             const uint32_t loopStart = std::min(read32(xm, at + 4), cut);
-            write32(out, header, cut);
-            write32(out, header + 4, loopStart);
-            write32(out, header + 8, std::min(read32(xm, at + 8), cut - loopStart));
+            set32(out, header, cut);
+            set32(out, header + 4, loopStart);
+            set32(out, header + 8, std::min(read32(xm, at + 8), cut - loopStart));
             lengths.push_back(length);
             kept.push_back(cut);
             at += sampleHeaderSize;

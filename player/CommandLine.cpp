@@ -263,7 +263,7 @@ void describe(CLI::App& app, Options& options, RawValues& raw) {
         ->option_text("N");
     app.add_option("--card-memory", raw.cardMemory,
                    "the card's memory: 256, 512, 768 or 1024 KB (default 1024); with --info, "
-                   "how an S3M or XM song's samples fit it")
+                   "how an S3M, XM or IT song's samples fit it")
         ->option_text("KB");
     app.add_option("--card-port", raw.cardPort,
                    "the card's base port, hexadecimal: 210..260 (default 220; 0x240 or 240)")

@@ -5,10 +5,10 @@
 
 namespace gf1 {
 
-// The formats by the names users know, each once: "MOD, DSM, S3M and XM".
+// The formats by the names users know, each once: "MOD, DSM, S3M, XM and IT".
 std::string formatNames();
 
-// The name endings that choose a format: "mod, dsm, s3m, .xm or stk". With `bold`, each ending
+// The name endings that choose a format: "mod, dsm, s3m, .xm, .it or stk". With `bold`, each ending
 // is set in bold roff, as the man page shows literal text.
 std::string formatEndings(bool bold = false);
 

@@ -49,9 +49,9 @@ struct FormatRules {
     // After the Player is set up from the shared model: what the format keeps beyond it.
     void (*startSong)(Player& player, const Song& song);
     // The song's first row is read on the first tick after Song::play, and that tick runs as
-    // the song starts (Player::firstTickAtStart), as the trackers of S3M and XM play it; without
-    // it, on the tick that first reaches `speed`, a timer period after each other (MOD, DSM).
-    // Measured; pinned by S3mFlow.FirstRowSoundsAtOnce, XmFlow.FirstRowSoundsAtOnce and
+    // the song starts (Player::firstTickAtStart), as the trackers of S3M, XM and IT play it;
+    // without it, on the tick that first reaches `speed`, a timer period after each other (MOD,
+    // DSM). Measured; pinned by S3mFlow.FirstRowSoundsAtOnce, XmFlow.FirstRowSoundsAtOnce and
     // FirstRow.SoundsAtOnceInS3mAndXm.
     bool firstRowOnFirstTick;
     // After each tick: the voice table; none for one voice per channel.

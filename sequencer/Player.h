@@ -37,7 +37,7 @@ struct Player {
     // One tick of the bound song: row reading every `speed` ticks, tick effects every tick, then
     // the voice table. A channel's `trigger` holds from the tick that set it to the next tick.
     static void tick();
-    // Whether the bound song sounds its first row at once (S3M, XM): whoever ticks it runs the
+    // Whether the bound song sounds its first row at once (S3M, XM, IT): whoever ticks it runs the
     // first tick as the song starts, the timer's first period ending on the second. Otherwise
     // the first tick comes one period after the start.
     static bool firstTickAtStart();

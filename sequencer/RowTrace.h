@@ -9,9 +9,9 @@
 namespace gf1 {
 
 // One row as the Player read it. tick counts the ticks since Song::play, from 1: the first row
-// is read on tick 6 in MOD and DSM, on tick 1, at the song's start, in S3M and XM. speed and
-// tempo are the values after the row's own effects. seconds is the card time at which the row's
-// tick comes, as SongEnd counts it.
+// is read on tick 6 in MOD and DSM, on tick 1, at the song's start, in S3M, XM and IT. speed
+// and tempo are the values after the row's own effects. seconds is the card time at which the
+// row's tick comes, as SongEnd counts it.
 struct RowReport {
     int64_t tick;
     int32_t position;

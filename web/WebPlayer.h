@@ -95,7 +95,7 @@ GF1_WEB_API const char* gf1_sample_name(Gf1Web* web, int sample);
 
 // The card's mixing kernels in this build: "SSE2" (WebAssembly SIMD) or "plain".
 GF1_WEB_API const char* gf1_kernels(void);
-// The formats the library reads, as the program's help names them: "MOD, DSM, S3M and XM".
+// The formats the library reads, as the program's help names them: "MOD, DSM, S3M, XM and IT".
 GF1_WEB_API const char* gf1_format_names(void);
 
 } // extern "C"

@@ -15,8 +15,8 @@ for header in song/Song.h song/ModSong.h song/DsmSong.h device/SoundDevice.h \
     device/gus/GusDevice.h platform/Platform.h platform/hosted/HostedPlatform.h emu/Machine.h; do
     test -f "$include/$header" || { echo "install test: $header is not installed"; exit 1; }
 done
-for private in audio player song/FileReader.h platform/TerminalConsole.h platform/TracingPortIo.h \
-    sequencer/Player.h sequencer/Channel.h; do
+for private in audio player song/FileReader.h song/ItSampleCompression.h platform/TerminalConsole.h \
+    platform/TracingPortIo.h sequencer/Player.h sequencer/Channel.h sequencer/it sequencer/xm; do
     if [ -e "$include/$private" ]; then
         echo "install test: $private is installed, but it is not public"
         exit 1

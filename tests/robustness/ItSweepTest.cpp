@@ -1,6 +1,7 @@
 // Every IT of the test data cut short at the edges of its blocks, and with single bytes of its
 // headers changed (in the file with short samples): each load gives a loader's code, or a song
 // that keeps the IT model's promises and copies whole.
+#include "CorpusSweep.h"
 #include "fuzz/InputFile.h"
 #include "fuzz/ItInvariants.h"
 #include "fuzz/Seeds.h"
@@ -18,9 +19,6 @@
 
 namespace gf1::test {
 namespace {
-
-constexpr size_t CUTS_PER_FILE = 64;
-constexpr uint8_t replacements[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
 
 // Where the blocks of an IT file lie, found through its pointer tables.
 struct ItLayout {
@@ -89,26 +87,14 @@ std::vector<size_t> cutOffsets(const ItLayout& layout) {
         edges.insert({p, p + 2, p + 8, p + 9});
     for (const auto& [at, bytes] : layout.sampleData)
         if (bytes > 0) edges.insert({at, at + 1, at + bytes / 2, at + bytes - 1});
-    std::vector<size_t> inside;
-    for (size_t at : edges)
-        if (at < layout.end && cuts.count(at) == 0) inside.push_back(at);
-    const size_t room = std::min(CUTS_PER_FILE - cuts.size() - 1, inside.size());
-    for (size_t i = 0; i < room; ++i)
-        cuts.insert(inside[i * inside.size() / room]);
-    cuts.insert(layout.end);
-    return {cuts.begin(), cuts.end()};
+    return thinnedCuts(cuts, edges, layout.end);
 }
-
-struct Field {
-    std::string name;
-    size_t offset;
-};
 
 // The bytes the loader decides by: the header's counts, versions and flags, the first pointer
 // of each table, and in the first and last instrument, sample header and pattern the fields
 // that size, name or bound something.
-std::vector<Field> mutationFields(const ItLayout& layout, const std::vector<uint8_t>& b) {
-    std::vector<Field> fields = {
+std::vector<SweepField> mutationFields(const ItLayout& layout, const std::vector<uint8_t>& b) {
+    std::vector<SweepField> fields = {
         {"order count", 0x20}, {"order count high", 0x21},
         {"instruments", 0x22}, {"instruments high", 0x23},
         {"samples", 0x24},     {"samples high", 0x25},
@@ -164,22 +150,7 @@ std::vector<Field> mutationFields(const ItLayout& layout, const std::vector<uint
     return fields;
 }
 
-struct Tally {
-    size_t files = 0, cuts = 0, mutations = 0, loaded = 0;
-    std::map<SoundError, size_t> cutOutcomes, mutationOutcomes;
-};
-
-std::string outcomes(const std::map<SoundError, size_t>& counts) {
-    std::string text;
-    for (const auto& [code, count] : counts) {
-        if (!text.empty()) text += ", ";
-        text += code == SND_OK ? "OK" : "code " + std::to_string(code);
-        text += " " + std::to_string(count);
-    }
-    return text;
-}
-
-SoundError loadAndCheck(const std::vector<uint8_t>& bytes, size_t size, Tally& tally) {
+SoundError loadAndCheck(const std::vector<uint8_t>& bytes, size_t size, SweepTally& tally) {
     ItSong song(InputFile::shared().hold(bytes.data(), size));
     SoundError result = song.load();
     EXPECT_TRUE(result == SND_OK || result == SND_ERR_NO_MEMORY || result == SND_ERR_READ ||
@@ -198,7 +169,7 @@ SoundError loadAndCheck(const std::vector<uint8_t>& bytes, size_t size, Tally& t
 }
 
 TEST(ItCorpusSweep, CutAndMutatedFilesFailWithACodeOrKeepTheModel) {
-    Tally tally;
+    SweepTally tally;
     for (const std::string& path : itCorpusFiles()) {
         SCOPED_TRACE(path);
         std::vector<uint8_t> bytes = readWholeFile(path);
@@ -222,24 +193,12 @@ TEST(ItCorpusSweep, CutAndMutatedFilesFailWithACodeOrKeepTheModel) {
         ASSERT_FALSE(bytes.empty());
         layout = layoutOf(bytes);
         ASSERT_EQ(layout.end, bytes.size());
-        for (const Field& field : mutationFields(layout, bytes)) {
-            for (uint8_t value : replacements) {
-                if (field.offset >= bytes.size() || bytes[field.offset] == value) continue;
-                SCOPED_TRACE(field.name + " = " + std::to_string(value));
-                uint8_t original = bytes[field.offset];
-                bytes[field.offset] = value;
-                SoundError result = loadAndCheck(bytes, bytes.size(), tally);
-                bytes[field.offset] = original;
-                ++tally.mutations;
-                ++tally.mutationOutcomes[result];
-            }
-        }
+        mutateFields(
+            bytes, mutationFields(layout, bytes), tally,
+            [&tally](const std::vector<uint8_t>& b) { return loadAndCheck(b, b.size(), tally); });
     }
     EXPECT_EQ(tally.files, 14u);
-    std::printf("IT corpus sweep: %zu files, %zu cuts (%s), %zu mutations (%s); %zu songs "
-                "loaded and checked\n",
-                tally.files, tally.cuts, outcomes(tally.cutOutcomes).c_str(), tally.mutations,
-                outcomes(tally.mutationOutcomes).c_str(), tally.loaded);
+    tally.print("IT");
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // Every XM of the test data cut short at the edges of its structure, and with single bytes of
 // its headers changed (in the file with short samples): each load gives a loader's code, or a
 // song that keeps the XM model's promises and copies whole.
+#include "CorpusSweep.h"
 #include "fuzz/InputFile.h"
 #include "fuzz/Seeds.h"
 #include "fuzz/SongInvariants.h"
 #include "fuzz/XmInvariants.h"
+#include "song/FileReader.h"
 #include "support/LoadSong.h"
 #include "support/TempFile.h"
 
@@ -19,16 +21,12 @@
 namespace gf1::test {
 namespace {
 
-constexpr size_t CUTS_PER_FILE = 64;
-constexpr uint8_t replacements[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
-
 uint32_t read32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
+    return littleEndian32(b.data() + at);
 }
 
 uint16_t read16(const std::vector<uint8_t>& b, size_t at) {
-    return uint16_t(b[at] | b[at + 1] << 8);
+    return littleEndian16(b.data() + at);
 }
 
 // Where the parts of an XM file lie, followed through its size fields.
@@ -80,26 +78,14 @@ std::vector<size_t> cutOffsets(const XmLayout& layout) {
         edges.insert({s, s + 4, s + 14, s + 39});
     for (const auto& [at, bytes] : layout.sampleData)
         if (bytes > 0) edges.insert({at, at + bytes / 2, at + bytes - 1});
-    std::vector<size_t> inside;
-    for (size_t at : edges)
-        if (at < layout.end && cuts.count(at) == 0) inside.push_back(at);
-    const size_t room = std::min(CUTS_PER_FILE - cuts.size() - 1, inside.size());
-    for (size_t i = 0; i < room; ++i)
-        cuts.insert(inside[i * inside.size() / room]);
-    cuts.insert(layout.end);
-    return {cuts.begin(), cuts.end()};
+    return thinnedCuts(cuts, edges, layout.end);
 }
-
-struct Field {
-    std::string name;
-    size_t offset;
-};
 
 // The bytes the loader decides by: header counts and sizes, the first and last pattern's
 // header, the first and last instrument's sizes, counts, note map and envelope bytes, and the
 // first and last sample header's lengths, loop and type.
-std::vector<Field> mutationFields(const XmLayout& layout) {
-    std::vector<Field> fields = {
+std::vector<SweepField> mutationFields(const XmLayout& layout) {
+    std::vector<SweepField> fields = {
         {"version", 58},       {"header size", 60}, {"header size high", 63}, {"song length", 64},
         {"restart", 66},       {"channels", 68},    {"channels high", 69},    {"patterns", 70},
         {"patterns high", 71}, {"instruments", 72}, {"instruments high", 73}, {"flags", 74},
@@ -146,22 +132,7 @@ std::vector<Field> mutationFields(const XmLayout& layout) {
     return fields;
 }
 
-struct Tally {
-    size_t files = 0, cuts = 0, mutations = 0, loaded = 0;
-    std::map<SoundError, size_t> cutOutcomes, mutationOutcomes;
-};
-
-std::string outcomes(const std::map<SoundError, size_t>& counts) {
-    std::string text;
-    for (const auto& [code, count] : counts) {
-        if (!text.empty()) text += ", ";
-        text += code == SND_OK ? "OK" : "code " + std::to_string(code);
-        text += " " + std::to_string(count);
-    }
-    return text;
-}
-
-SoundError loadAndCheck(const std::vector<uint8_t>& bytes, size_t size, Tally& tally) {
+SoundError loadAndCheck(const std::vector<uint8_t>& bytes, size_t size, SweepTally& tally) {
     XmSong song(InputFile::shared().hold(bytes.data(), size));
     SoundError result = song.load();
     EXPECT_TRUE(result == SND_OK || result == SND_ERR_NO_MEMORY || result == SND_ERR_READ ||
@@ -177,7 +148,7 @@ SoundError loadAndCheck(const std::vector<uint8_t>& bytes, size_t size, Tally& t
 }
 
 TEST(XmCorpusSweep, CutAndMutatedFilesFailWithACodeOrKeepTheModel) {
-    Tally tally;
+    SweepTally tally;
     for (const std::string& path : xmCorpusFiles()) {
         SCOPED_TRACE(path);
         std::vector<uint8_t> bytes = readWholeFile(path);
@@ -198,23 +169,11 @@ TEST(XmCorpusSweep, CutAndMutatedFilesFailWithACodeOrKeepTheModel) {
         bytes = xmWithShortSamples(bytes, CORPUS_SEED_SAMPLE_BYTES);
         ASSERT_FALSE(bytes.empty());
         layout = layoutOf(bytes);
-        for (const Field& field : mutationFields(layout)) {
-            for (uint8_t value : replacements) {
-                if (field.offset >= bytes.size() || bytes[field.offset] == value) continue;
-                SCOPED_TRACE(field.name + " = " + std::to_string(value));
-                uint8_t original = bytes[field.offset];
-                bytes[field.offset] = value;
-                SoundError result = loadAndCheck(bytes, bytes.size(), tally);
-                bytes[field.offset] = original;
-                ++tally.mutations;
-                ++tally.mutationOutcomes[result];
-            }
-        }
+        mutateFields(bytes, mutationFields(layout), tally, [&tally](const std::vector<uint8_t>& b) {
+            return loadAndCheck(b, b.size(), tally);
+        });
     }
-    std::printf("XM corpus sweep: %zu files, %zu cuts (%s), %zu mutations (%s); %zu songs "
-                "loaded and checked\n",
-                tally.files, tally.cuts, outcomes(tally.cutOutcomes).c_str(), tally.mutations,
-                outcomes(tally.mutationOutcomes).c_str(), tally.loaded);
+    tally.print("XM");
 }
 
 } // namespace

@@ -196,18 +196,20 @@ TEST(XmEnvelopes, LoopGoesBackAtItsEnd) {
 // The envelope swings the pan around the channel's by as much as the nearer side allows: from
 // the middle all the way, from a quarter of the way over half as far.
 TEST(XmEnvelopes, PanningEnvelopeAroundThePan) {
+    // The points apart from the envelope: GCC 12's LTO link misreads an envelope built in the
+    // table as maybe uninitialised.
     struct Case {
         int pan;
-        XmEnvelopeData envelope;
+        std::vector<std::pair<int, int>> points;
         Ticks pans;
     } cases[] = {
-        {128, {.points = {{0, 0}, {2, 64}}, .flags = 1}, {0, 8, 15, 15, 15}},
-        {64, {.points = {{0, 16}, {4, 48}}, .flags = 1}, {2, 3, 4, 5, 6}},
+        {128, {{0, 0}, {2, 64}}, {0, 8, 15, 15, 15}},
+        {64, {{0, 16}, {4, 48}}, {2, 3, 4, 5, 6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pan);
         XmInstrumentData instrument = plainInstrument(64, c.pan);
-        instrument.panning = c.envelope;
+        instrument.panning = {.points = c.points, .flags = 1};
         XmWriter writer(1);
         writer.instrument(1, instrument).cell(0, 0, 0, note(C4));
         XmPlaying song(writer);

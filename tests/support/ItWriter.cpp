@@ -1,31 +1,13 @@
 // IT bytes from a description in code.
 #include "support/ItWriter.h"
 
+#include "support/FixtureBytes.h"
+
 #include <algorithm>
 
 namespace gf1::test {
 
 namespace {
-
-void put16(std::vector<uint8_t>& out, int64_t value) {
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, int64_t value) {
-    put16(out, value);
-    put16(out, value >> 16);
-}
-
-void set32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-    for (size_t i = 0; i < 4; ++i)
-        out[at + i] = uint8_t(value >> (8 * i));
-}
-
-void putText(std::vector<uint8_t>& out, const std::string& text, size_t bytes) {
-    for (size_t i = 0; i < bytes; ++i)
-        out.push_back(i < text.size() ? uint8_t(text[i]) : 0);
-}
 
 // Bits from the lowest of each byte up, as the IT2.14 decoder reads them.
 class BitSink {

@@ -1,21 +1,13 @@
 // S3M fixture bytes.
 #include "support/S3mWriter.h"
 
+#include "support/FixtureBytes.h"
+
 #include <algorithm>
 
 namespace gf1::test {
 
 namespace {
-
-void put16(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-    out[at] = uint8_t(value);
-    out[at + 1] = uint8_t(value >> 8);
-}
-
-void put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-    put16(out, at, value & 0xFFFF);
-    put16(out, at + 2, value >> 16);
-}
 
 void padToParagraph(std::vector<uint8_t>& out) {
     while (out.size() % 16 != 0)
@@ -98,12 +90,12 @@ std::vector<uint8_t> S3mWriter::bytes() const {
     out[0] = 'T';
     out[0x1C] = 0x1A;
     out[0x1D] = 16;
-    put16(out, 0x20, uint32_t(orders_.size()));
-    put16(out, 0x22, uint32_t(instruments));
-    put16(out, 0x24, uint32_t(patternCount));
-    put16(out, 0x26, flags_);
-    put16(out, 0x28, version_);
-    put16(out, 0x2A, signed_ ? 1 : 2);
+    set16(out, 0x20, uint32_t(orders_.size()));
+    set16(out, 0x22, uint32_t(instruments));
+    set16(out, 0x24, uint32_t(patternCount));
+    set16(out, 0x26, flags_);
+    set16(out, 0x28, version_);
+    set16(out, 0x2A, signed_ ? 1 : 2);
     out[0x2C] = 'S', out[0x2D] = 'C', out[0x2E] = 'R', out[0x2F] = 'M';
     out[0x30] = uint8_t(globalVolume_);
     out[0x31] = uint8_t(speed_);
@@ -128,13 +120,13 @@ std::vector<uint8_t> S3mWriter::bytes() const {
     for (int k = 1; k <= instruments; ++k) {
         padToParagraph(out);
         headerAt[size_t(k)] = out.size();
-        put16(out, instrumentPointers + 2 * size_t(k - 1), uint32_t(out.size() / 16));
+        set16(out, instrumentPointers + 2 * size_t(k - 1), uint32_t(out.size() / 16));
         out.resize(out.size() + 0x50, 0);
     }
     for (int p = 0; p < patternCount; ++p) {
         padToParagraph(out);
         const size_t start = out.size();
-        put16(out, patternPointers + 2 * size_t(p), uint32_t(start / 16));
+        set16(out, patternPointers + 2 * size_t(p), uint32_t(start / 16));
         out.resize(start + 2, 0);
         auto rows = cells_.find(p);
         for (int row = 0; row < 64; ++row) {
@@ -155,7 +147,7 @@ std::vector<uint8_t> S3mWriter::bytes() const {
             }
             out.push_back(0);
         }
-        put16(out, start, uint32_t(out.size() - start));
+        set16(out, start, uint32_t(out.size() - start));
     }
     for (int k = 1; k <= instruments; ++k) {
         auto found = samples_.find(k);
@@ -167,14 +159,14 @@ std::vector<uint8_t> S3mWriter::bytes() const {
         const size_t data = out.size();
         out.insert(out.end(), s.data.begin(), s.data.end());
         out[h + 0x0D] = uint8_t(data / 16 >> 16);
-        put16(out, h + 0x0E, uint32_t(data / 16) & 0xFFFF);
+        set16(out, h + 0x0E, uint32_t(data / 16) & 0xFFFF);
         const uint32_t frames = uint32_t(s.data.size() / (s.sixteenBit ? 2 : 1));
-        put32(out, h + 0x10, frames);
-        put32(out, h + 0x14, s.loopBegin);
-        put32(out, h + 0x18, s.loopEnd);
+        set32(out, h + 0x10, frames);
+        set32(out, h + 0x14, s.loopBegin);
+        set32(out, h + 0x18, s.loopEnd);
         out[h + 0x1C] = uint8_t(s.volume);
         out[h + 0x1F] = uint8_t((s.looped ? 1 : 0) | (s.sixteenBit ? 4 : 0));
-        put32(out, h + 0x20, s.c4Speed);
+        set32(out, h + 0x20, s.c4Speed);
         for (size_t i = 0; i < s.name.size() && i < 27; ++i)
             out[h + 0x30 + i] = uint8_t(s.name[i]);
         out[h + 0x4C] = 'S', out[h + 0x4D] = 'C', out[h + 0x4E] = 'R', out[h + 0x4F] = 'S';

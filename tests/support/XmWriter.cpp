@@ -1,6 +1,8 @@
 // XM bytes from a description in code.
 #include "support/XmWriter.h"
 
+#include "support/FixtureBytes.h"
+
 #include <algorithm>
 
 namespace gf1::test {
@@ -10,21 +12,6 @@ namespace {
 // Size fields beyond this are written as they are, but the bytes they claim are not: the file
 // is then cut short.
 constexpr int64_t maxPadding = 4096;
-
-void put16(std::vector<uint8_t>& out, int64_t value) {
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, int64_t value) {
-    put16(out, value);
-    put16(out, value >> 16);
-}
-
-void putText(std::vector<uint8_t>& out, const std::string& text, size_t bytes) {
-    for (size_t i = 0; i < bytes; ++i)
-        out.push_back(i < text.size() ? uint8_t(text[i]) : 0);
-}
 
 std::vector<uint8_t> sampleData(const XmSampleData& s) {
     if (!s.raw.empty()) return s.raw;
