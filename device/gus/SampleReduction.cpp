@@ -2,34 +2,19 @@
 #include "device/gus/SampleReduction.h"
 
 #include <algorithm>
-#include <new>
-#include <utility>
 
 namespace gf1 {
-
-namespace {
-
-// The new data in place of the old; none stays none (a sample whose data couldn't be copied
-// still goes to the card, as silence).
-void takeData(Sample& sample, uint8_t* data, uint32_t length) {
-    std::swap(sample.data, data);
-    delete[] data;
-    sample.length = length;
-}
-
-} // namespace
 
 SoundError narrowSample(Sample& sample) {
     if ((sample.flags & SAMPLE_16BIT) == 0) return SND_OK;
     const uint32_t frames = sample.length / 2;
-    uint8_t* narrow = nullptr;
-    if (sample.data != nullptr) {
-        narrow = new (std::nothrow) uint8_t[std::max<uint32_t>(frames, 1)];
-        if (narrow == nullptr) return SND_ERR_NO_MEMORY;
+    // In place, front to back (frame i's high byte lies at 2i + 1, never behind i): the song
+    // that needs narrowing is the one short of memory, and a copy would hold both forms at
+    // once, on top of the card's memory the upload has resident.
+    if (sample.data != nullptr)
         for (uint32_t i = 0; i < frames; ++i)
-            narrow[i] = sample.data[2 * i + 1]; // little-endian: the high byte is second
-    }
-    takeData(sample, narrow, frames);
+            sample.data[i] = sample.data[2 * i + 1]; // little-endian: the high byte is second
+    sample.length = frames;
     sample.loopStart /= 2;
     sample.loopLength /= 2;
     sample.flags &= uint8_t(~SAMPLE_16BIT);
@@ -42,16 +27,13 @@ SoundError halveSampleRate(Sample& sample) {
     const uint32_t frames = sample.length;
     if (frames < 2) return SND_OK;
     const uint32_t halved = (frames + 1) / 2;
-    uint8_t* data = nullptr;
-    if (sample.data != nullptr) {
-        data = new (std::nothrow) uint8_t[halved];
-        if (data == nullptr) return SND_ERR_NO_MEMORY;
-        // The mean of a pair is the plainest low pass before dropping half the rate; the last
-        // frame of an odd count stands alone.
+    // The mean of a pair is the plainest low pass before dropping half the rate; the last frame
+    // of an odd count stands alone. In place, as the narrowing: pair i lands at i / 2, never
+    // ahead of what is still to be read.
+    if (uint8_t* data = sample.data; data != nullptr)
         for (uint32_t i = 0; i < frames; i += 2)
-            data[i / 2] = uint8_t(
-                (int8_t(sample.data[i]) + int8_t(sample.data[std::min(i + 1, frames - 1)])) >> 1);
-    }
+            data[i / 2] =
+                uint8_t((int8_t(data[i]) + int8_t(data[std::min(i + 1, frames - 1)])) >> 1);
     // The loop by frames; a loop keeps at least one frame and ends within the data. One that
     // starts past the data stays past it: the upload drops it, as it would have.
     const bool pastTheData = sample.loopStart > frames;
@@ -62,7 +44,7 @@ SoundError halveSampleRate(Sample& sample) {
         loopEnd = std::clamp(
             (sample.loopStart + std::min(sample.loopLength, frames - sample.loopStart)) / 2,
             loopBegin + 1, halved);
-    takeData(sample, data, halved);
+    sample.length = halved;
     sample.loopStart = pastTheData ? halved + 1 : loopBegin;
     sample.loopLength = loopHolds ? loopEnd - loopBegin : sample.loopLength / 2;
     ++sample.rateShift;

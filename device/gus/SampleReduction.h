@@ -6,8 +6,9 @@
 
 namespace gf1 {
 
-// Both take a sample as loaded (loop fields as offsets, not on a card) and change it only when
-// they succeed; SND_ERR_NO_MEMORY when the new data find no host memory.
+// Both take a sample as loaded (loop fields as offsets, not on a card) and rewrite its data in
+// place, taking no memory: a song is reduced when memory is short. The block keeps its size;
+// `length` says how much of it is the sample.
 
 // A 16-bit sample as the high byte of each frame: half the memory, the same frames.
 SoundError narrowSample(Sample& sample);
