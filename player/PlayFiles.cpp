@@ -191,7 +191,12 @@ int playFiles(const PlayRequest& request, const SongLoader& load) {
     // Standard output carries the WAV: nothing else may go there.
     if (out == RENDER_TO_STDOUT) printErrorsToStandardError();
     RunState state;
-    if (out.empty()) state.console = std::make_unique<TerminalConsole>();
+    if (out.empty()) {
+        // Before the terminal goes raw: a signal from then on must reach a handler, so that the
+        // console's destructor gives the terminal back.
+        installStopSignals();
+        state.console = std::make_unique<TerminalConsole>();
+    }
     bool anyFailed = false;
     size_t at = 0;
     while (at < request.files.size()) {
