@@ -12,6 +12,8 @@ freeze() {
     while read -r pid name; do kill -s "$1" "$pid" 2>/dev/null || true; done <"$SOUND_SERVER_DIR/pids"
 }
 
+server_answers() { pactl info >/dev/null 2>&1; }
+
 server_start
 at_exit freeze CONT # so that the server's own stop can end it
 for driver in pulseaudio pipewire; do
@@ -42,6 +44,14 @@ for driver in pulseaudio pipewire; do
         }
         took=$(($(pane_exit_at "$name") - asked))
         freeze CONT
+        # The next case needs a server that answers. Thawed, this one first works off the
+        # abandoned client, and on a loaded machine it at times never answered again: what is
+        # tested here is the player, so such a server is replaced.
+        wait_for 5 server_answers || {
+            say "$name: the thawed server does not answer; a new one for the next case"
+            server_stop
+            server_start
+        }
         status=$(pane_exit "$name")
         case $quit in
         TERM) want=143 ;;
