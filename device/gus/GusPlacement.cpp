@@ -18,10 +18,9 @@ SoundError GusDevice::placeAsPlanned(Song& song, const CardPlan& plan) {
     for (int32_t i = 0; i < plan.placed; ++i) {
         Sample& sample = song.samples[plan.order[i]];
         const SamplePlan& form = plan.samples[plan.order[i]];
-        if (form.narrow)
-            if (SoundError result = narrowSample(sample); result != SND_OK) return result;
+        if (form.narrow) narrowSample(sample);
         for (uint8_t h = 0; h < form.halvings; ++h)
-            if (SoundError result = halveSampleRate(sample); result != SND_OK) return result;
+            halveSampleRate(sample);
         if (SoundError result = placeSample(sample, mayCrossBanks(song, sample)); result != SND_OK)
             return result;
     }

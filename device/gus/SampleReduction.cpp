@@ -5,8 +5,8 @@
 
 namespace gf1 {
 
-SoundError narrowSample(Sample& sample) {
-    if ((sample.flags & SAMPLE_16BIT) == 0) return SND_OK;
+void narrowSample(Sample& sample) {
+    if ((sample.flags & SAMPLE_16BIT) == 0) return;
     const uint32_t frames = sample.length / 2;
     // In place, front to back (frame i's high byte lies at 2i + 1, never behind i): the song
     // that needs narrowing is the one short of memory, and a copy would hold both forms at
@@ -19,13 +19,12 @@ SoundError narrowSample(Sample& sample) {
     sample.loopLength /= 2;
     sample.flags &= uint8_t(~SAMPLE_16BIT);
     sample.narrowed = true;
-    return SND_OK;
 }
 
-SoundError halveSampleRate(Sample& sample) {
-    if (SoundError result = narrowSample(sample); result != SND_OK) return result;
+void halveSampleRate(Sample& sample) {
+    narrowSample(sample);
     const uint32_t frames = sample.length;
-    if (frames < 2) return SND_OK;
+    if (frames < 2) return;
     const uint32_t halved = (frames + 1) / 2;
     // The mean of a pair is the plainest low pass before dropping half the rate; the last frame
     // of an odd count stands alone. In place, as the narrowing: pair i lands at i / 2, never
@@ -48,7 +47,6 @@ SoundError halveSampleRate(Sample& sample) {
     sample.loopStart = pastTheData ? halved + 1 : loopBegin;
     sample.loopLength = loopHolds ? loopEnd - loopBegin : sample.loopLength / 2;
     ++sample.rateShift;
-    return SND_OK;
 }
 
 } // namespace gf1
