@@ -94,7 +94,8 @@ public:
 
     // Voice control on the selected voice (GusVoice.cpp).
     void buildFrequencyTable();
-    void setFrequency(int32_t period);
+    // A sample held at a lower rate (Sample::rateShift) is off the table: its rate is computed.
+    void setFrequency(int32_t period, uint32_t rateShift = 0);
     // The frequency-control value for a rate in Hz, rounded to the nearest register step: the
     // one conversion behind the period table and the formats whose pitch is a frequency.
     // A sample held at a lower rate (Sample::rateShift) plays its frames that much slower.

@@ -9,10 +9,8 @@ namespace gf1 {
 void GusDevice::setVoiceFrequency(const VoiceOutput& output, uint32_t rateShift) {
     if ((output.flags & VOICE_PITCH_IN_HERTZ) != 0)
         gf1Write16(0x01, frequencyValue(uint32_t(output.pitch), rateShift)); // frequency control
-    else if (rateShift != 0 && output.pitch > 0)
-        gf1Write16(0x01, frequencyValue(uint32_t(3546895 / output.pitch), rateShift));
     else
-        setFrequency(output.pitch);
+        setFrequency(output.pitch, rateShift);
 }
 
 uint8_t GusDevice::scaledVolume(int8_t volume) const {
@@ -71,8 +69,8 @@ void GusDevice::releaseSustain(int32_t voice) {
 }
 
 void GusDevice::retriggerVoice(int32_t voice) {
-    selectVoice(voice);
     if (voice < 0 || voice >= MAX_VOICES) return;
+    selectVoice(voice);
     VoiceState& state = voiceStates_[size_t(voice)];
     if (!state.noteWaiting) return;
     state.noteWaiting = false;
@@ -130,10 +128,7 @@ void GusDevice::playSample(int32_t voice, int32_t pan, Sample& sample) {
     setPan(uint8_t(pan));
     rampVolume(sample.volume, 0); // the sample's own volume, not scaled by the master volume
     voiceStates_[size_t(voice)].rateShift = sample.rateShift;
-    if (sample.rateShift != 0 && sample.period > 0)
-        gf1Write16(0x01, frequencyValue(uint32_t(3546895 / sample.period), sample.rateShift));
-    else
-        setFrequency(sample.period);
+    setFrequency(sample.period, sample.rateShift);
     startVoice(
         setVoiceAddresses(sample.cardAddress, sample.loopStart, sample.loopLength, sample.flags));
 }

@@ -37,7 +37,11 @@ uint16_t GusDevice::frequencyValue(uint32_t rateHz, uint32_t rateShift) const {
     return uint16_t(std::min<int64_t>(value, 0xFFFE)); // the register's highest step
 }
 
-void GusDevice::setFrequency(int32_t period) {
+void GusDevice::setFrequency(int32_t period, uint32_t rateShift) {
+    if (rateShift != 0 && period > 0) {
+        gf1Write16(0x01, frequencyValue(uint32_t(3546895 / period), rateShift)); // Amiga clock
+        return;
+    }
     // A period below 0 (vibrato on a very low period) is taken as 0: the voice stands still.
     period = std::clamp(period, 0, MAX_PERIOD);
     gf1Write16(0x01, freqTable[size_t(period)]); // frequency control
